@@ -1,0 +1,27 @@
+// The loaded-module record and small queries over the syntax tree.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/diagnostic.hpp"
+
+namespace tesvo {
+
+struct LoadedModule {
+    std::filesystem::path path;
+    std::string source;
+    Program program;
+    std::vector<Diagnostic> diagnostics;  // the lexer's, then the parser's
+};
+
+std::vector<Program> collect_programs(const std::vector<LoadedModule>& modules);
+Span statement_span(const Stmt& stmt);
+Span expr_span(const Expr& expr);
+const FunctionDecl* find_method(std::string_view name, const std::vector<FunctionDecl>& methods);
+const FunctionDecl* find_init_method(const std::vector<FunctionDecl>& methods);
+std::vector<std::optional<std::string>> collect_arg_refs(const std::vector<Expr>& args);
+
+}  // namespace tesvo
