@@ -78,7 +78,7 @@ struct Expr {
     struct CharLit { char32_t value = 0; Span span; };
     struct StringLit { std::string value; Span span; };
     struct BoolLit { bool value = false; Span span; };
-    struct Var { std::string name; Span span; };
+    struct Var { std::string name; Span span; mutable uint32_t sym = 0; };
     struct Unary { UnaryOp op; ExprPtr operand; Span span; };
     struct Binary { BinaryOp op; ExprPtr left; ExprPtr right; Span span; };
     struct Ternary { ExprPtr cond; ExprPtr then; ExprPtr els; Span span; };
@@ -86,7 +86,7 @@ struct Expr {
     struct InputCall { ConsoleInput input; Span span; };
     struct FString { std::vector<FStringPart> parts; Span span; };
     struct Call { ExprPtr callee; std::vector<Expr> args; Span span; };
-    struct Member { ExprPtr target; std::string member; Span span; };
+    struct Member { ExprPtr target; std::string member; Span span; mutable uint32_t sym = 0; };
     struct Index { ExprPtr target; ExprPtr index; Span span; };
     struct CollectionLit {
         std::vector<Expr> items;
@@ -139,6 +139,7 @@ struct CatchClause {
     StmtList body;
     Span var_span;
     Span span;
+    mutable uint32_t sym = 0;
 };
 
 struct MemberTarget {
@@ -157,6 +158,7 @@ struct Stmt {
         bool is_auto = false;
         Span span;
         Span name_span;
+        mutable uint32_t sym = 0;
     };
     struct Assign {
         std::string target;
@@ -165,6 +167,7 @@ struct Stmt {
         Expr value;
         Span span;
         Span target_span;
+        mutable uint32_t sym = 0;
     };
     struct Console { ConsoleOp op; std::vector<Expr> args; Span span; };
     struct ExprStmt { Expr expr; };
@@ -184,6 +187,7 @@ struct Stmt {
         ExprPtr step;
         StmtList body;
         Span span;
+        mutable uint32_t sym = 0;
     };
     struct ForEach {
         std::optional<SemaType> elem_ty;
@@ -191,6 +195,7 @@ struct Stmt {
         Expr collection;
         StmtList body;
         Span span;
+        mutable uint32_t sym = 0;
     };
     struct Break { Span span; };
     struct Continue { Span span; };
@@ -231,6 +236,7 @@ struct Param {
     ExprPtr default_value;
     Span span;
     Span name_span;
+    mutable uint32_t sym = 0;
 };
 
 struct FunctionDecl {
@@ -245,6 +251,7 @@ struct FunctionDecl {
 struct FieldDecl {
     std::string name;
     SemaType ty;
+    mutable uint32_t sym = 0;
 };
 
 struct StructDecl {
@@ -262,6 +269,9 @@ struct Program {
     std::vector<StructDecl> structs;
     std::vector<std::string> imports;
 };
+
+// `sym` fields: interned name ids that an executor may fill in before running
+// a tree (0 = not assigned); the parser and the checker leave them alone.
 
 // Debug forms (record names with their fields); used by tests and the
 // bytecode listing, never in diagnostics.
