@@ -1,0 +1,142 @@
+// The parser: turns the token list of one source file into a Program and a
+// list of syntax diagnostics. It never stops before the end of input.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_ast/token.hpp"
+
+namespace tesvo {
+
+// Deepest nesting of groups, brackets, blocks, type arguments, prefix
+// operators, `**` operands, ternary branches and postfix steps the parser
+// descends into. Past it the rest of the group is skipped with one
+// diagnostic, so no input can exhaust the host stack.
+inline constexpr uint32_t kMaxNesting = 256;
+
+// An operator waiting for its right operand in the binary-operator chain.
+struct PendingOp {
+    BinaryOp op;
+    int prec;
+    Span span;
+};
+
+struct Parser {
+    std::vector<Token> tokens;  // never empty; ends with the one Eof token
+    size_t pos = 0;
+    std::vector<Diagnostic> errors;
+    std::vector<std::string> imports;
+    std::set<std::string, std::less<>> template_params;
+
+    // Current nesting level (see kMaxNesting); an fs-string interpolation's
+    // parser starts at its enclosing parser's level.
+    uint32_t depth = 0;
+    // After a nesting overflow, diagnostics made at the token where the skip
+    // stopped (before anything else is consumed) would only echo it.
+    size_t quiet_pos = SIZE_MAX;
+    // Scratch stacks of the binary-operator chain, shared by nested chains.
+    std::vector<ExprPtr> operand_stack;
+    std::vector<PendingOp> op_stack;
+
+    explicit Parser(std::vector<Token> toks, uint32_t start_depth = 0);
+
+    const Token& current() const { return tokens[pos]; }
+    // The token n places ahead, clamped to the Eof token.
+    const Token& peek_token(size_t n) const;
+    bool check(TokenKind kind) const { return tokens[pos].kind == kind; }
+    TokenKind peek_at(size_t n) const { return peek_token(n).kind; }
+    TokenKind peek_next() const { return peek_at(1); }
+    // The token just before the current one (the first token when at 0).
+    const Token& previous() const { return tokens[pos == 0 ? 0 : pos - 1]; }
+    // Returns the current token and moves past it, except at Eof. The
+    // reference stays valid for the parser's lifetime.
+    const Token& advance();
+    const Token* match_kind(TokenKind kind);
+    bool at_end() const { return tokens[pos].kind == TokenKind::Eof; }
+
+    void report(Diagnostic d);
+    // An error with its own message (no expected/found template), no help.
+    void report_coded(std::string message, Span span, ErrorCode code);
+    void push_expected_error(Span span, std::string_view expected, std::string_view found);
+    // Reports "se esperaba expresión" at the current token (not consumed).
+    void report_missing_expression();
+
+    // How enter_nesting recovers past the limit: Group skips the group the
+    // current token opens (else the rest of the enclosing one), Rest always
+    // the rest of the enclosing group, Angle a `<...>` group.
+    enum class Skip : uint8_t { Group, Rest, Angle, None };
+    // Enters one nesting level. Past the limit: reports the overflow at the
+    // current token, skips as asked (None: the caller skips, then calls
+    // quiet_here) and returns false; the level still counts until
+    // leave_nesting.
+    bool enter_nesting(Skip skip = Skip::Group);
+    void leave_nesting() { --depth; }
+    void quiet_here() { quiet_pos = pos; }
+    // Skips a bracketed group when the current token opens one, otherwise
+    // up to (not including) the close bracket, `;` or `,` that ends the
+    // enclosing group. Loops only, brackets counted.
+    void skip_nested_group();
+    void skip_rest_of_group();
+    // Skips the `<...>` type-argument group the current token opens (nothing
+    // when it is not `<`), stopping early at `;`, `=`, `{`, `}` or Eof.
+    void skip_angle_group();
+};
+
+// Holds one nesting level for the lifetime of a parsing routine.
+class NestingGuard {
+public:
+    explicit NestingGuard(Parser& p, Parser::Skip skip = Parser::Skip::Group)
+        : p_(p), ok_(p.enter_nesting(skip)) {}
+    ~NestingGuard() { p_.leave_nesting(); }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    Parser& p_;
+    bool ok_;
+};
+
+// Skips one group opened by `open` (payload-free kinds); on a closing mark
+// it consumes just that mark.
+void skip_balanced(Parser& p, TokenKind open, TokenKind close);
+
+// Program level and declarations.
+Program parse_program(Parser& p);
+FunctionDecl parse_function(Parser& p);
+
+// Statements and blocks.
+std::optional<Stmt> parse_statement(Parser& p);
+Expr parse_condition(Parser& p);
+std::optional<StmtList> parse_block(Parser& p, uint64_t header_line, uint64_t header_column);
+StmtList parse_brace_block(Parser& p);
+StmtList parse_case_body(Parser& p);
+Stmt::VarDecl parse_var_decl(Parser& p, bool is_const);
+std::optional<Stmt> parse_simple_statement(Parser& p, std::string_view name);
+
+// Written types.
+SemaType parse_type(Parser& p);
+SemaType parse_type_args(Parser& p, bool expect_close);
+
+// Expressions.
+Expr parse_expression(Parser& p);
+Expr parse_unary(Parser& p);
+Expr parse_primary(Parser& p);
+Expr parse_console_input(Parser& p, Span console_span);
+
+// Tokenizes and parses one source text. `diagnostics` holds the lexer's
+// diagnostics followed by the parser's, each in the order found.
+struct ParseResult {
+    Program program;
+    std::vector<Diagnostic> diagnostics;
+};
+ParseResult parse_source(std::string_view source);
+
+}  // namespace tesvo

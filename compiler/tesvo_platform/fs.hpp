@@ -1,0 +1,51 @@
+// File-system services: canonical paths, whole-file reads and writes, and the
+// case-insensitive lookup that stands in for a case-insensitive file system.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tesvo {
+
+// A path or a text, or the system's description of why there is none.
+struct PathResult {
+    std::filesystem::path path;
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+struct TextResult {
+    std::string text;
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+// The absolute path with every link resolved; the file must exist.
+PathResult canonical_path(const std::filesystem::path& path);
+
+// The whole file as bytes.
+TextResult read_file_bytes(const std::filesystem::path& path);
+
+// The whole file, which must be valid UTF-8 text.
+TextResult read_text_file(const std::filesystem::path& path);
+
+// Writes `text` to the file, creating or truncating it; the error, or empty.
+std::string write_text_file(const std::filesystem::path& path, std::string_view text);
+
+bool path_exists(const std::filesystem::path& path);
+
+// Strict UTF-8: no overlong forms, surrogates, values past U+10FFFF or
+// truncated sequences.
+bool is_valid_utf8(std::string_view bytes);
+
+// The existing path that `path` names when every component is compared with
+// its folder's entries without regard to ASCII letter case (an exact match
+// wins; among several inexact ones the first in byte order). Nothing when
+// some component matches no entry.
+std::optional<std::filesystem::path> resolve_case_insensitive(const std::filesystem::path& path);
+
+// Text of an errno value, as the system describes it.
+std::string system_error_text(int errnum);
+
+}  // namespace tesvo

@@ -1,0 +1,63 @@
+// Threads with a chosen stack size, on POSIX threads (std::thread cannot set
+// the stack size).
+#include "tesvo_platform/thread.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <exception>
+#include <limits>
+
+namespace tesvo {
+namespace {
+
+struct ThreadTask {
+    const std::function<void()>* body;
+    std::string name;
+    ThreadRun result;
+};
+
+void* thread_entry(void* arg) {
+    auto* task = static_cast<ThreadTask*>(arg);
+    if (!task->name.empty()) {
+        // The kernel keeps 15 bytes plus the terminator; a longer name is refused.
+        std::string shown = task->name.substr(0, 15);
+        pthread_setname_np(pthread_self(), shown.c_str());
+    }
+    try {
+        (*task->body)();
+    } catch (const std::exception& e) {
+        task->result.outcome = ThreadOutcome::Failed;
+        task->result.failure = e.what();
+    } catch (...) {
+        task->result.outcome = ThreadOutcome::Failed;
+        task->result.failure = "excepción desconocida";
+    }
+    return nullptr;
+}
+
+size_t round_to_pages(size_t bytes) {
+    long page = sysconf(_SC_PAGESIZE);
+    size_t p = page > 0 ? static_cast<size_t>(page) : 4096;
+    if (bytes < static_cast<size_t>(PTHREAD_STACK_MIN)) bytes = PTHREAD_STACK_MIN;
+    if (bytes > std::numeric_limits<size_t>::max() - p) return bytes - bytes % p;
+    return (bytes + p - 1) / p * p;
+}
+
+}  // namespace
+
+ThreadRun run_on_thread(size_t stack_bytes, const std::string& name,
+                        const std::function<void()>& body) {
+    ThreadTask task{&body, name, {}};
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return {ThreadOutcome::StartFailed, {}};
+    bool ok = pthread_attr_setstacksize(&attr, round_to_pages(stack_bytes)) == 0;
+    pthread_t thread{};
+    ok = ok && pthread_create(&thread, &attr, &thread_entry, &task) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok) return {ThreadOutcome::StartFailed, {}};
+    pthread_join(thread, nullptr);
+    return task.result;
+}
+
+}  // namespace tesvo

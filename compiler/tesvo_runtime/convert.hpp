@@ -1,0 +1,49 @@
+// Conversions of values to named and declared types (cast_to_type,
+// coerce_to_type), default values, empty collections and text-to-number parsing.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tesvo_ast/types.hpp"
+#include "tesvo_runtime/runtime_error.hpp"
+#include "tesvo_runtime/value.hpp"
+
+namespace tesvo {
+
+// An explicit conversion call such as int(x): only args[0] counts (Void when
+// absent). Fails with TQ12 "ErrorValidacion" and `line`.
+Result<Value> cast_to_type(std::string_view name, std::vector<Value> args, uint64_t line);
+
+// The conversion of a value to the declared type of the place it is stored in.
+// A failure is TQ60 "ErrorConversion" with coerce_message's text and `line`
+// (the tree walkers pass 0, the virtual machine the instruction's line), or the
+// TQ92 out-of-memory error for an array too large to build.
+Result<Value> coerce_to_type(Value v, const SemaType& declared, uint64_t line);
+
+// The default of a declared type: Int 0, "", false, empty collections, Void for
+// struct and open types, nested arrays of defaults. Fails only with the TQ92
+// out-of-memory error (with `line`) when the array dimensions are too large.
+Result<Value> default_value(const SemaType& type, uint64_t line = 0);
+
+// "Vector", "Stack", "Queue", "LinkedList", "Set", "Map", "Tree", "Trie", "Graph"
+// give that empty collection; any other name (also "Array") gives Void.
+Value empty_collection(std::string_view name);
+
+bool is_primitive_type_name(std::string_view name);   // the twelve conversion names
+bool is_collection_type_name(std::string_view name);  // the nine empty_collection names
+
+// Text parsing shared by both conversions (locale-free). The text is trimmed of
+// Unicode white space first.
+// Integer text: optional sign and decimal digits that fit a signed 64-bit value.
+std::optional<int64_t> parse_int_text(std::string_view text);
+// Float text: decimal syntax with optional fraction and exponent, or inf,
+// infinity, nan in any case; out-of-range magnitudes become infinities.
+std::optional<double> parse_double_text(std::string_view text);
+std::optional<float> parse_float_text(std::string_view text);
+// Removes leading and trailing Unicode white space.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace tesvo

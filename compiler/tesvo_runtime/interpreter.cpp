@@ -1,0 +1,284 @@
+// The interpreter state: interner, scopes with call boundaries, bindings,
+// declaration maps and the collection-method entry points.
+#include "tesvo_runtime/interpreter.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+#include "tesvo_runtime/methods.hpp"
+#include "tesvo_runtime/modules.hpp"
+
+namespace tesvo {
+
+// ---- Interner -----------------------------------------------------------------
+
+Interner::Interner() { names_.emplace_back(); }  // id 0 is "none"
+
+Symbol Interner::intern(std::string_view name) {
+    auto it = ids_.find(name);
+    if (it != ids_.end()) return it->second;
+    const Symbol id = static_cast<Symbol>(names_.size());
+    names_.emplace_back(name);
+    ids_.emplace(std::string(name), id);
+    return id;
+}
+
+Symbol Interner::find(std::string_view name) const {
+    auto it = ids_.find(name);
+    return it == ids_.end() ? kNoSymbol : it->second;
+}
+
+// ---- Scope ----------------------------------------------------------------------
+
+Binding* Scope::find(Symbol s) {
+    return const_cast<Binding*>(static_cast<const Scope*>(this)->find(s));
+}
+
+const Binding* Scope::find(Symbol s) const {
+    if (!index_.empty()) {
+        if (s >= index_.size() || index_[s] == 0) return nullptr;
+        return &entries_[index_[s] - 1].second;
+    }
+    for (size_t i = entries_.size(); i-- > 0;)
+        if (entries_[i].first == s) return &entries_[i].second;
+    return nullptr;
+}
+
+Binding& Scope::put(Symbol s, Value value, SemaType declared) {
+    if (Binding* b = find(s)) {
+        b->value = std::move(value);
+        b->declared = std::move(declared);
+        return *b;
+    }
+    entries_.emplace_back(s, Binding{std::move(value), std::move(declared)});
+    const size_t pos = entries_.size();
+    if (!index_.empty()) {
+        if (s >= index_.size()) index_.resize(size_t(s) + 1, 0);
+        index_[s] = static_cast<uint32_t>(pos);
+    } else if (pos > kIndexThreshold) {
+        Symbol top = 0;
+        for (const auto& e : entries_) top = std::max(top, e.first);
+        index_.assign(size_t(top) + 1, 0);
+        for (size_t i = 0; i < entries_.size(); ++i)
+            index_[entries_[i].first] = static_cast<uint32_t>(i + 1);
+    }
+    return entries_.back().second;
+}
+
+void Scope::clear() {
+    entries_.clear();
+    index_.clear();
+}
+
+// ---- Interpreter: scopes ------------------------------------------------------------
+
+Interpreter::Interpreter() : start(std::chrono::steady_clock::now()), out(&std::cout) {}
+
+void Interpreter::push_scope() { scopes.emplace_back(); }
+
+void Interpreter::pop_scope() {
+    if (scopes.size() > scope_base()) scopes.pop_back();
+}
+
+void Interpreter::enter_call() {
+    call_bases_.push_back(scopes.size());
+    scopes.emplace_back();
+}
+
+void Interpreter::leave_call() {
+    if (call_bases_.empty()) return;
+    const size_t base = call_bases_.back();
+    while (scopes.size() > base) scopes.pop_back();
+    call_bases_.pop_back();
+}
+
+Scope& Interpreter::declaration_scope() {
+    return scopes.size() > scope_base() ? scopes.back() : globals;
+}
+
+// ---- Interpreter: variables -----------------------------------------------------------
+
+const Binding* Interpreter::find_binding(Symbol s) const {
+    if (s == kNoSymbol) return nullptr;
+    const size_t base = scope_base();
+    for (size_t i = scopes.size(); i-- > base;)
+        if (const Binding* b = scopes[i].find(s)) return b;
+    return globals.find(s);
+}
+
+const Binding* Interpreter::find_binding(std::string_view name) const {
+    return find_binding(symbols.find(name));
+}
+
+Binding* Interpreter::find_binding_mut(Symbol s) {
+    return const_cast<Binding*>(static_cast<const Interpreter*>(this)->find_binding(s));
+}
+
+Binding* Interpreter::find_binding_mut(std::string_view name) {
+    return find_binding_mut(symbols.find(name));
+}
+
+Value Interpreter::read_variable(Symbol s) const {
+    const Binding* b = find_binding(s);
+    return b ? b->value : Value();
+}
+
+Value Interpreter::read_variable(std::string_view name) const {
+    return read_variable(symbols.find(name));
+}
+
+void Interpreter::set_binding(Symbol s, Value value, SemaType declared) {
+    if (Binding* b = find_binding_mut(s)) {
+        b->value = std::move(value);
+        b->declared = std::move(declared);
+        return;
+    }
+    declaration_scope().put(s, std::move(value), std::move(declared));
+}
+
+void Interpreter::set_binding(std::string_view name, Value value, SemaType declared) {
+    set_binding(symbols.intern(name), std::move(value), std::move(declared));
+}
+
+void Interpreter::assign_variable(Symbol s, Value value) {
+    if (Binding* b = find_binding_mut(s)) {
+        b->value = std::move(value);  // same binding, so its declared type stays
+        return;
+    }
+    declaration_scope().put(s, std::move(value), SemaType(TypeKind::Unknown));
+}
+
+void Interpreter::assign_variable(std::string_view name, Value value) {
+    assign_variable(symbols.intern(name), std::move(value));
+}
+
+void Interpreter::write_back(std::optional<std::string_view> receiver, Value value) {
+    if (receiver) assign_variable(*receiver, std::move(value));
+}
+
+void Interpreter::write_back(Symbol receiver, Value value) {
+    if (receiver != kNoSymbol) assign_variable(receiver, std::move(value));
+}
+
+Binding& declare_binding(Interpreter& interp, Symbol s, Value value, SemaType declared) {
+    return interp.declaration_scope().put(s, std::move(value), std::move(declared));
+}
+
+Binding& declare_binding(Interpreter& interp, std::string_view name, Value value, SemaType declared) {
+    return declare_binding(interp, interp.symbols.intern(name), std::move(value), std::move(declared));
+}
+
+// ---- Interpreter: declarations ------------------------------------------------------------
+
+void Interpreter::register_declarations(const std::vector<Program>& programs) {
+    functions.clear();
+    structs.clear();
+    for (const Program& p : programs) {
+        for (const StructDecl& s : p.structs) structs.try_emplace(s.name, s);
+        for (const FunctionDecl& f : p.functions) functions.try_emplace(f.name, f);
+    }
+    for (const auto& [name, decl] : structs) symbols.intern(name);
+    for (const auto& [name, decl] : functions) symbols.intern(name);
+    index_stale_ = true;
+}
+
+void Interpreter::rebuild_declaration_index() const {
+    function_index_.assign(symbols.limit(), nullptr);
+    struct_index_.assign(symbols.limit(), nullptr);
+    for (const auto& [name, decl] : functions)
+        if (Symbol s = symbols.find(name)) function_index_[s] = &decl;
+    for (const auto& [name, decl] : structs)
+        if (Symbol s = symbols.find(name)) struct_index_[s] = &decl;
+    index_stale_ = false;
+}
+
+const FunctionDecl* Interpreter::find_function(std::string_view name) const {
+    auto it = functions.find(std::string(name));
+    return it == functions.end() ? nullptr : &it->second;
+}
+
+const StructDecl* Interpreter::find_struct(std::string_view name) const {
+    auto it = structs.find(std::string(name));
+    return it == structs.end() ? nullptr : &it->second;
+}
+
+const FunctionDecl* Interpreter::find_function(Symbol s) const {
+    if (index_stale_) rebuild_declaration_index();
+    // Names interned after the index was built cannot name a registered function.
+    return s < function_index_.size() ? function_index_[s] : nullptr;
+}
+
+const StructDecl* Interpreter::find_struct(Symbol s) const {
+    if (index_stale_) rebuild_declaration_index();
+    return s < struct_index_.size() ? struct_index_[s] : nullptr;
+}
+
+// ---- Interpreter: collection methods -------------------------------------------------------
+
+Result<Value> Interpreter::call_collection_method(Value receiver,
+                                                  std::optional<std::string_view> receiver_name,
+                                                  std::string_view method, std::vector<Value> args,
+                                                  uint64_t line) {
+    const Symbol name = receiver_name ? symbols.intern(*receiver_name) : kNoSymbol;
+    return call_collection_method(std::move(receiver), name, method_name_id(method), std::move(args),
+                                  line);
+}
+
+namespace {
+
+// True when both values hold the very same payload box.
+bool same_payload(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+            return &a.as_list() == &b.as_list();
+        case ValueKind::Queue: case ValueKind::LinkedList: return &a.as_deque() == &b.as_deque();
+        case ValueKind::Set: return &a.as_set() == &b.as_set();
+        case ValueKind::Map: return &a.as_map() == &b.as_map();
+        case ValueKind::Tree: return &a.as_tree() == &b.as_tree();
+        case ValueKind::Trie: return &a.as_trie() == &b.as_trie();
+        case ValueKind::Graph: return &a.as_graph() == &b.as_graph();
+        default: return false;
+    }
+}
+
+}  // namespace
+
+Result<Value> Interpreter::call_collection_method(Value receiver, Symbol receiver_name,
+                                                  MethodName method, std::vector<Value> args,
+                                                  uint64_t line) {
+    bool changed = false;
+    // The receiver is usually the variable's own value, just read (a share of
+    // its payload). The variable lets go of its share while the method runs, so
+    // a changing method works without copying the collection; the variable gets
+    // the result through the write-back, or its value back when the method only
+    // reads or fails (a failing method changes nothing).
+    Binding* held = method_writes_back(receiver.kind(), method) && receiver_name != kNoSymbol
+                        ? find_binding_mut(receiver_name)
+                        : nullptr;
+    if (held && same_payload(held->value, receiver)) {
+        held->value = Value();
+        Result<Value> r = apply_collection_method(receiver, method, args, line, *out, changed);
+        held->value = std::move(receiver);
+        return r;
+    }
+    Result<Value> r = apply_collection_method(receiver, method, args, line, *out, changed);
+    if (r.ok() && changed) write_back(receiver_name, std::move(receiver));
+    return r;
+}
+
+Result<Value> Interpreter::call_method_in_place(Value& receiver, MethodName method,
+                                                std::vector<Value> args, uint64_t line) {
+    bool changed = false;
+    return apply_collection_method(receiver, method, args, line, *out, changed);
+}
+
+MethodName Interpreter::method_of_symbol(Symbol s) {
+    if (s == kNoSymbol || s >= symbols.limit()) return MethodName::None;
+    if (s >= method_cache_.size()) method_cache_.resize(std::max<size_t>(symbols.limit(), size_t(s) + 1), 0);
+    if (method_cache_[s] == 0)
+        method_cache_[s] = static_cast<uint16_t>(static_cast<uint16_t>(method_name_id(symbols.name(s))) + 1);
+    return static_cast<MethodName>(method_cache_[s] - 1);
+}
+
+}  // namespace tesvo

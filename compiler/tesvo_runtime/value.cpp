@@ -1,0 +1,603 @@
+// Value construction, copy-on-write unsharing, iterative release, content
+// hashing, the ordered hash set/map, trie nodes and struct field access.
+#include "tesvo_runtime/value.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+#include "tesvo_runtime/compare.hpp"
+#include "tesvo_runtime/text.hpp"
+
+namespace tesvo {
+
+namespace {
+
+using namespace detail;
+
+constexpr const char* kKindNames[kValueKindCount] = {
+    "Int",   "Float", "Double",     "Char", "String", "Bool", "Array",  "Vector", "Stack", "Queue",
+    "LinkedList", "Set", "Map", "Tree", "Trie", "Graph", "Struct", "Error", "Void",
+};
+
+// Kinds whose payload holds further Values (and so can nest without bound).
+bool holds_values(ValueKind k) {
+    switch (k) {
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+        case ValueKind::Queue: case ValueKind::LinkedList: case ValueKind::Set:
+        case ValueKind::Map: case ValueKind::Tree: case ValueKind::Graph:
+        case ValueKind::Struct:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Box* clone_box(ValueKind k, const Box* b) {
+    switch (k) {
+        case ValueKind::String: return new StringBox{{}, static_cast<const StringBox*>(b)->s};
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+            return new ListBox{{}, static_cast<const ListBox*>(b)->items};
+        case ValueKind::Queue: case ValueKind::LinkedList:
+            return new DequeBox{{}, static_cast<const DequeBox*>(b)->items};
+        case ValueKind::Set: return new SetBox{{}, static_cast<const SetBox*>(b)->items};
+        case ValueKind::Map: return new MapBox{{}, static_cast<const MapBox*>(b)->items};
+        case ValueKind::Tree: return new TreeBox{{}, static_cast<const TreeBox*>(b)->items};
+        case ValueKind::Trie: return new TrieBox{{}, static_cast<const TrieBox*>(b)->root};
+        case ValueKind::Graph: return new GraphBox{{}, static_cast<const GraphBox*>(b)->graph};
+        case ValueKind::Struct: return new StructBox{{}, static_cast<const StructBox*>(b)->s};
+        case ValueKind::Error: return new ErrorBox{{}, static_cast<const ErrorBox*>(b)->e};
+        default: return nullptr;
+    }
+}
+
+void delete_box(ValueKind k, Box* b) {
+    switch (k) {
+        case ValueKind::String: delete static_cast<StringBox*>(b); break;
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+            delete static_cast<ListBox*>(b); break;
+        case ValueKind::Queue: case ValueKind::LinkedList: delete static_cast<DequeBox*>(b); break;
+        case ValueKind::Set: delete static_cast<SetBox*>(b); break;
+        case ValueKind::Map: delete static_cast<MapBox*>(b); break;
+        case ValueKind::Tree: delete static_cast<TreeBox*>(b); break;
+        case ValueKind::Trie: delete static_cast<TrieBox*>(b); break;
+        case ValueKind::Graph: delete static_cast<GraphBox*>(b); break;
+        case ValueKind::Struct: delete static_cast<StructBox*>(b); break;
+        case ValueKind::Error: delete static_cast<ErrorBox*>(b); break;
+        default: break;
+    }
+}
+
+uint64_t mix64(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+uint64_t combine(uint64_t seed, uint64_t h) { return mix64(seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6))); }
+
+uint64_t hash_text(std::string_view s) { return std::hash<std::string_view>{}(s); }
+
+uint64_t hash_double(double d) {
+    if (d == 0.0) d = 0.0;  // -0.0 and 0.0 are equal
+    if (std::isnan(d)) return 0x7ff8dead;  // never equal to anything: any hash will do
+    return mix64(std::bit_cast<uint64_t>(d));
+}
+
+// One level only: numbers as doubles (equal across Int/Float/Double, as nested
+// value_equals sees them), texts by content, collections by kind and size.
+uint64_t shallow_hash(const Value& v) {
+    const uint64_t k = static_cast<uint64_t>(v.kind());
+    switch (v.kind()) {
+        case ValueKind::Int: return hash_double(static_cast<double>(v.as_int()));
+        case ValueKind::Float: return hash_double(static_cast<double>(v.as_float()));
+        case ValueKind::Double: return hash_double(v.as_double());
+        case ValueKind::Char: return mix64((k << 40) ^ v.as_char());
+        case ValueKind::String: return hash_text(v.as_string());
+        case ValueKind::Bool: return mix64((k << 40) ^ (v.as_bool() ? 1 : 0));
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+        case ValueKind::Queue: case ValueKind::LinkedList:
+            return mix64((k << 56) ^ v.sequence_size());
+        case ValueKind::Set: return mix64((k << 56) ^ v.as_set().size());
+        case ValueKind::Map: return mix64((k << 56) ^ v.as_map().size());
+        case ValueKind::Tree: return mix64((k << 56) ^ v.as_tree().size());
+        case ValueKind::Struct:
+            return combine(hash_text(v.as_struct().ty), v.as_struct().fields.size());
+        case ValueKind::Error:
+            return combine(hash_text(v.as_error().name), hash_text(v.as_error().message));
+        default: return mix64(k << 56);
+    }
+}
+
+template <class Seq>
+uint64_t hash_sequence(uint64_t seed, const Seq& items) {
+    uint64_t h = combine(seed, items.size());
+    for (const Value& e : items) h = combine(h, shallow_hash(e));
+    return h;
+}
+
+}  // namespace
+
+const char* value_kind_name(ValueKind kind) {
+    auto i = static_cast<size_t>(kind);
+    return i < kValueKindCount ? kKindNames[i] : "?";
+}
+
+// ---- construction -----------------------------------------------------------
+
+Value Value::string(std::string text) { return from_box(ValueKind::String, new StringBox{{}, std::move(text)}); }
+
+Value Value::list(ValueKind kind, std::vector<Value> items) {
+    assert(is_list_kind(kind));
+    return from_box(kind, new ListBox{{}, std::move(items)});
+}
+
+Value Value::deque(ValueKind kind, std::deque<Value> items) {
+    assert(is_deque_kind(kind));
+    return from_box(kind, new DequeBox{{}, std::move(items)});
+}
+
+Value Value::set(ValueSet items) { return from_box(ValueKind::Set, new SetBox{{}, std::move(items)}); }
+Value Value::map(ValueMap entries) { return from_box(ValueKind::Map, new MapBox{{}, std::move(entries)}); }
+Value Value::tree(TreeSet items) { return from_box(ValueKind::Tree, new TreeBox{{}, std::move(items)}); }
+Value Value::trie(TrieNode root) { return from_box(ValueKind::Trie, new TrieBox{{}, std::move(root)}); }
+Value Value::graph(GraphVal graph) { return from_box(ValueKind::Graph, new GraphBox{{}, std::move(graph)}); }
+
+Value Value::structure(std::string ty, std::vector<std::pair<std::string, Value>> fields) {
+    return from_box(ValueKind::Struct, new StructBox{{}, StructVal{std::move(ty), std::move(fields)}});
+}
+Value Value::structure(StructVal s) { return from_box(ValueKind::Struct, new StructBox{{}, std::move(s)}); }
+
+Value Value::error(std::string name, std::string message) {
+    return from_box(ValueKind::Error, new ErrorBox{{}, ErrorVal{std::move(name), std::move(message)}});
+}
+
+Value Value::empty_of(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Int: return integer(0);
+        case ValueKind::Float: return float32(0.0f);
+        case ValueKind::Double: return float64(0.0);
+        case ValueKind::Char: return character(0);
+        case ValueKind::String: return string(std::string());
+        case ValueKind::Bool: return boolean(false);
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack: return list(kind, {});
+        case ValueKind::Queue: case ValueKind::LinkedList: return deque(kind, {});
+        case ValueKind::Set: return set(ValueSet());
+        case ValueKind::Map: return map(ValueMap());
+        case ValueKind::Tree: return tree(TreeSet());
+        case ValueKind::Trie: return trie(TrieNode());
+        case ValueKind::Graph: return graph(GraphVal());
+        case ValueKind::Struct: return structure(StructVal());
+        case ValueKind::Error: return error(std::string(), std::string());
+        case ValueKind::Void: return Value();
+    }
+    return Value();
+}
+
+// ---- sharing ----------------------------------------------------------------
+
+void Value::unshare() {
+    Box* copy = clone_box(kind_, u_.p);
+    // The old box is still owned by another Value, so this never frees it.
+    --u_.p->refs;
+    u_.p = copy;
+}
+
+void Value::release(ValueKind kind, Box* box) {
+    // Children that this box owns alone are detached into the worklist before
+    // the box is deleted, so deleting never recurses into nested payloads.
+    std::vector<std::pair<ValueKind, Box*>> work;
+    auto steal = [&work](Value& v) {
+        if (holds_values(v.kind_) && v.u_.p->refs == 1) {
+            work.emplace_back(v.kind_, v.u_.p);
+            v.kind_ = ValueKind::Void;
+            v.u_.i = 0;
+        }
+    };
+    auto stealable = [](const Value& v) { return holds_values(v.kind_) && v.u_.p->refs == 1; };
+    for (;;) {
+        switch (kind) {
+            case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+                for (Value& e : static_cast<ListBox*>(box)->items) steal(e);
+                break;
+            case ValueKind::Queue: case ValueKind::LinkedList:
+                for (Value& e : static_cast<DequeBox*>(box)->items) steal(e);
+                break;
+            case ValueKind::Set:
+                for (SetEntry& e : ValueInternals::entries(static_cast<SetBox*>(box)->items)) steal(e.key);
+                break;
+            case ValueKind::Map:
+                for (MapEntry& e : ValueInternals::entries(static_cast<MapBox*>(box)->items)) {
+                    steal(e.key);
+                    steal(e.value);
+                }
+                break;
+            case ValueKind::Tree: {
+                TreeSet& items = static_cast<TreeBox*>(box)->items;
+                bool any = false;
+                for (const Value& e : items) any = any || stealable(e);
+                if (any) {
+                    while (!items.empty()) {
+                        auto node = items.extract(items.begin());
+                        steal(node.value());
+                    }
+                }
+                break;
+            }
+            case ValueKind::Graph: {
+                auto& adj = static_cast<GraphBox*>(box)->graph.adj;
+                bool any = false;
+                for (const auto& [node, edges] : adj) {
+                    any = any || stealable(node);
+                    for (const auto& edge : edges) any = any || stealable(edge.first);
+                }
+                if (any) {
+                    while (!adj.empty()) {
+                        auto node = adj.extract(adj.begin());
+                        steal(node.key());
+                        EdgeMap& edges = node.mapped();
+                        while (!edges.empty()) {
+                            auto edge = edges.extract(edges.begin());
+                            steal(edge.key());
+                        }
+                    }
+                }
+                break;
+            }
+            case ValueKind::Struct:
+                for (auto& field : static_cast<StructBox*>(box)->s.fields) steal(field.second);
+                break;
+            default:
+                break;
+        }
+        delete_box(kind, box);
+        if (work.empty()) return;
+        std::tie(kind, box) = work.back();
+        work.pop_back();
+    }
+}
+
+std::string Value::take_string() {
+    assert(kind_ == ValueKind::String);
+    std::string out = u_.p->refs == 1 ? std::move(ValueInternals::box<StringBox>(*this)->s) : as_string();
+    *this = Value();
+    return out;
+}
+
+std::vector<Value> Value::take_list() {
+    assert(is_list());
+    std::vector<Value> out = u_.p->refs == 1 ? std::move(ValueInternals::box<ListBox>(*this)->items) : as_list();
+    *this = Value();
+    return out;
+}
+
+std::deque<Value> Value::take_deque() {
+    assert(is_deque());
+    std::deque<Value> out = u_.p->refs == 1 ? std::move(ValueInternals::box<DequeBox>(*this)->items) : as_deque();
+    *this = Value();
+    return out;
+}
+
+Value Value::with_kind(ValueKind kind) && {
+    assert((is_list_kind(kind) && is_list()) || (is_deque_kind(kind) && is_deque()) || kind == kind_);
+    Value r(std::move(*this));
+    r.kind_ = kind;
+    return r;
+}
+
+// ---- hashing and identity -----------------------------------------------------
+
+uint64_t value_hash(const Value& v) {
+    const uint64_t seed = mix64(static_cast<uint64_t>(v.kind()) + 1);
+    switch (v.kind()) {
+        // Same-variant identity: an Int compares exactly, so hash it exactly.
+        case ValueKind::Int: return combine(seed, static_cast<uint64_t>(v.as_int()));
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+            return hash_sequence(seed, v.as_list());
+        case ValueKind::Queue: case ValueKind::LinkedList: return hash_sequence(seed, v.as_deque());
+        case ValueKind::Tree: return hash_sequence(seed, v.as_tree());
+        case ValueKind::Struct: {
+            // Fields compare by name, in any order: combine them commutatively.
+            // (Field names are unique: set_field replaces.)
+            const StructVal& s = v.as_struct();
+            uint64_t sum = 0;
+            for (const auto& [name, field] : s.fields) sum += combine(hash_text(name), shallow_hash(field));
+            return combine(combine(seed, hash_text(s.ty)), sum);
+        }
+        default: return combine(seed, shallow_hash(v));
+    }
+}
+
+bool same_member(const Value& a, const Value& b) { return a.kind() == b.kind() && value_equals(a, b); }
+
+// ---- ordered hash table -------------------------------------------------------
+
+namespace detail {
+
+template <class Entry>
+void OrderedTable<Entry>::clear() {
+    entries_.clear();
+    slots_.clear();
+    live_ = 0;
+    used_slots_ = 0;
+}
+
+template <class Entry>
+void OrderedTable<Entry>::reserve(size_t n) {
+    entries_.reserve(n);
+    if ((n + 1) * 4 > slots_.size() * 3) rehash(n);
+}
+
+template <class Entry>
+size_t OrderedTable<Entry>::find_pos(const Value& key) const {
+    if (live_ == 0) return npos;
+    return find_pos(key, value_hash(key));
+}
+
+template <class Entry>
+size_t OrderedTable<Entry>::find_pos(const Value& key, uint64_t hash) const {
+    if (slots_.empty()) return npos;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        uint32_t s = slots_[i];
+        if (s == 0) return npos;
+        if (s >= 2) {
+            const Entry& e = entries_[s - 2];
+            if (e.hash == hash && same_member(e.key, key)) return s - 2;
+        }
+    }
+}
+
+template <class Entry>
+void OrderedTable<Entry>::candidates(uint64_t hash, std::vector<size_t>& out) const {
+    out.clear();
+    if (slots_.empty()) return;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        uint32_t s = slots_[i];
+        if (s == 0) return;
+        if (s >= 2 && entries_[s - 2].hash == hash) out.push_back(s - 2);
+    }
+}
+
+template <class Entry>
+void OrderedTable<Entry>::rehash(size_t want) {
+    size_t n = 8;
+    while (n < (want + 1) * 2) n *= 2;
+    slots_.assign(n, 0);
+    used_slots_ = 0;
+    const size_t mask = n - 1;
+    for (size_t pos = 0; pos < entries_.size(); ++pos) {
+        if (!entries_[pos].live) continue;
+        size_t i = entries_[pos].hash & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<uint32_t>(pos + 2);
+        ++used_slots_;
+    }
+}
+
+template <class Entry>
+size_t OrderedTable<Entry>::append(Entry entry) {
+    if ((used_slots_ + 1) * 4 > slots_.size() * 3) rehash(live_ + 1);
+    const size_t pos = entries_.size();
+    const size_t mask = slots_.size() - 1;
+    size_t i = entry.hash & mask;
+    while (slots_[i] >= 2) i = (i + 1) & mask;
+    if (slots_[i] == 0) ++used_slots_;
+    slots_[i] = static_cast<uint32_t>(pos + 2);
+    entry.live = true;
+    entries_.push_back(std::move(entry));
+    ++live_;
+    return pos;
+}
+
+template <class Entry>
+bool OrderedTable<Entry>::erase(const Value& key) {
+    if (live_ == 0) return false;
+    const uint64_t hash = value_hash(key);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        uint32_t s = slots_[i];
+        if (s == 0) return false;
+        if (s < 2) continue;
+        Entry& e = entries_[s - 2];
+        if (e.hash != hash || !same_member(e.key, key)) continue;
+        slots_[i] = 1;
+        e = Entry{};
+        e.live = false;
+        --live_;
+        const size_t dead = entries_.size() - live_;
+        if (live_ == 0) {
+            clear();
+        } else if (dead > 16 && dead > live_) {
+            compact();
+        }
+        return true;
+    }
+}
+
+template <class Entry>
+void OrderedTable<Entry>::compact() {
+    size_t out = 0;
+    for (size_t pos = 0; pos < entries_.size(); ++pos) {
+        if (!entries_[pos].live) continue;
+        if (out != pos) entries_[out] = std::move(entries_[pos]);
+        ++out;
+    }
+    entries_.resize(out);
+    rehash(live_);
+}
+
+template <class Entry>
+const Entry& OrderedTable<Entry>::front() const {
+    return *begin();
+}
+
+template <class Entry>
+const Entry& OrderedTable<Entry>::back() const {
+    size_t pos = entries_.size();
+    while (pos > 0 && !entries_[pos - 1].live) --pos;
+    assert(pos > 0);
+    return entries_[pos - 1];
+}
+
+template class OrderedTable<SetEntry>;
+template class OrderedTable<MapEntry>;
+
+}  // namespace detail
+
+bool ValueSet::insert(Value v) {
+    const uint64_t h = value_hash(v);
+    if (find_pos(v, h) != npos) return false;
+    append(SetEntry{std::move(v), h, true});
+    return true;
+}
+
+const Value* ValueSet::find(const Value& v) const {
+    size_t pos = find_pos(v);
+    return pos == npos ? nullptr : &entries_[pos].key;
+}
+
+std::vector<Value> ValueSet::to_vector() const {
+    std::vector<Value> out;
+    out.reserve(size());
+    for (const SetEntry& e : *this) out.push_back(e.key);
+    return out;
+}
+
+bool ValueMap::insert_or_assign(Value key, Value value) {
+    const uint64_t h = value_hash(key);
+    size_t pos = find_pos(key, h);
+    if (pos != npos) {
+        entries_[pos].value = std::move(value);
+        return false;
+    }
+    append(MapEntry{std::move(key), std::move(value), h, true});
+    return true;
+}
+
+bool ValueMap::insert(Value key, Value value) {
+    const uint64_t h = value_hash(key);
+    if (find_pos(key, h) != npos) return false;
+    append(MapEntry{std::move(key), std::move(value), h, true});
+    return true;
+}
+
+const Value* ValueMap::find(const Value& key) const {
+    size_t pos = find_pos(key);
+    return pos == npos ? nullptr : &entries_[pos].value;
+}
+
+Value* ValueMap::find_mut(const Value& key) {
+    size_t pos = find_pos(key);
+    return pos == npos ? nullptr : &entries_[pos].value;
+}
+
+Value& ValueMap::get_or_insert(Value key) {
+    const uint64_t h = value_hash(key);
+    size_t pos = find_pos(key, h);
+    if (pos == npos) pos = append(MapEntry{std::move(key), Value(), h, true});
+    return entries_[pos].value;
+}
+
+std::vector<Value> ValueMap::keys() const {
+    std::vector<Value> out;
+    out.reserve(size());
+    for (const MapEntry& e : *this) out.push_back(e.key);
+    return out;
+}
+
+std::vector<Value> ValueMap::values() const {
+    std::vector<Value> out;
+    out.reserve(size());
+    for (const MapEntry& e : *this) out.push_back(e.value);
+    return out;
+}
+
+// ---- trie nodes -----------------------------------------------------------------
+
+TrieNode::TrieNode(const TrieNode& other) : terminal(other.terminal) {
+    std::vector<std::pair<const TrieNode*, TrieNode*>> work{{&other, this}};
+    while (!work.empty()) {
+        auto [src, dst] = work.back();
+        work.pop_back();
+        for (const auto& [c, child] : src->children) {
+            auto it = dst->children.emplace_hint(dst->children.end(), std::piecewise_construct,
+                                                 std::forward_as_tuple(c), std::forward_as_tuple());
+            it->second.terminal = child.terminal;
+            if (!child.children.empty()) work.emplace_back(&child, &it->second);
+        }
+    }
+}
+
+TrieNode& TrieNode::operator=(const TrieNode& other) {
+    if (this != &other) {
+        TrieNode copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TrieNode& TrieNode::operator=(TrieNode&& other) noexcept {
+    if (this != &other) {
+        TrieNode old;
+        old.children.swap(children);  // freed iteratively by old's destructor
+        children.swap(other.children);
+        terminal = other.terminal;
+    }
+    return *this;
+}
+
+TrieNode::~TrieNode() {
+    if (children.empty()) return;
+    std::vector<std::map<char32_t, TrieNode>> work;
+    work.emplace_back().swap(children);
+    while (!work.empty()) {
+        std::map<char32_t, TrieNode> level;
+        level.swap(work.back());
+        work.pop_back();
+        for (auto& entry : level) {
+            if (!entry.second.children.empty()) work.emplace_back().swap(entry.second.children);
+        }
+        // level's nodes have no children left, so their destructors return at once.
+    }
+}
+
+// ---- struct fields ----------------------------------------------------------------
+
+const Value* StructVal::field(std::string_view name) const {
+    for (const auto& f : fields)
+        if (f.first == name) return &f.second;
+    return nullptr;
+}
+
+Value* StructVal::field_mut(std::string_view name) {
+    for (auto& f : fields)
+        if (f.first == name) return &f.second;
+    return nullptr;
+}
+
+void StructVal::set_field(std::string_view name, Value v) {
+    if (Value* slot = field_mut(name)) {
+        *slot = std::move(v);
+        return;
+    }
+    fields.emplace_back(std::string(name), std::move(v));
+}
+
+// ---- helpers ------------------------------------------------------------------------
+
+std::vector<Value> chars_to_values(std::string_view text) {
+    std::vector<Value> out;
+    out.reserve(utf8_length(text));
+    size_t pos = 0;
+    while (pos < text.size()) out.push_back(Value::character(decode_utf8(text, pos)));
+    return out;
+}
+
+}  // namespace tesvo

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Runs one golden case on one back end and compares standard output,
+standard error and the exit code with the case's expectation files.
+
+A case is NAME.tqs in a folder under cases/, with optional files beside it:
+  NAME.out, NAME.err, NAME.code   expected stdout, stderr, exit code
+                                  (missing: empty, empty, 0); a back end that
+                                  must differ gets NAME.<backend>.out etc.
+  NAME.out-tail, NAME.err-tail    instead of NAME.out or NAME.err: only the
+                                  end of the stream is fixed (for recovery
+                                  paths whose full report says nothing more)
+  NAME.args     the command-line arguments, one per line; {FILE} stands for
+                the case's .tqs path (default: just {FILE})
+  NAME.stdin    the program's standard input (default: empty)
+  NAME.env      KEY=VALUE lines added to the environment; -KEY removes one
+  NAME.tty      present: standard output is a pseudo-terminal
+  NAME.backends the back ends the case runs on (read by CMake)
+In expectations, {DIR} stands for the case's folder as an absolute,
+canonical path. Library files of a case are .tes files or live in
+subfolders, so that only cases end in .tqs at the top of a group folder.
+"""
+import argparse
+import difflib
+import os
+import subprocess
+import sys
+
+# Back end name -> (program, arguments put before the case's own).
+BACKENDS = {
+    "tesvoi": ("tesvoi", []),
+    "tesvoi-bytecode": ("tesvoi", ["--bytecode"]),
+    "tesvoc": ("tesvoc", []),
+}
+
+TIMEOUT_SECONDS = 120
+
+
+def read_optional(path, binary=False):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    return data if binary else data.decode("utf-8")
+
+
+def expectation(base, backend, suffix):
+    for candidate in (f"{base}.{backend}.{suffix}", f"{base}.{suffix}"):
+        text = read_optional(candidate)
+        if text is not None:
+            return text
+    return None
+
+
+def run_with_pty(cmd, cwd, env, stdin_bytes):
+    import pty
+    import select
+
+    master, slave = pty.openpty()
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=subprocess.PIPE, stdout=slave,
+                            stderr=subprocess.PIPE)
+    os.close(slave)
+    proc.stdin.write(stdin_bytes)
+    proc.stdin.close()
+    out = bytearray()
+    while True:
+        ready, _, _ = select.select([master], [], [], TIMEOUT_SECONDS)
+        if not ready:
+            proc.kill()
+            raise subprocess.TimeoutExpired(cmd, TIMEOUT_SECONDS)
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other side closed
+            break
+        if not chunk:
+            break
+        out += chunk
+    err = proc.stderr.read()
+    proc.wait(timeout=TIMEOUT_SECONDS)
+    os.close(master)
+    # The terminal turns each line feed into a carriage return and line feed.
+    return proc.returncode, bytes(out).replace(b"\r\n", b"\n"), err
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--case", required=True, help="path of NAME.tqs")
+    parser.add_argument("--backend", required=True, choices=sorted(BACKENDS))
+    parser.add_argument("--tesvoi", help="path of the tesvoi program")
+    parser.add_argument("--tesvoc", help="path of the tesvoc program")
+    parser.add_argument("--show", action="store_true", help="print what the run wrote")
+    args = parser.parse_args()
+
+    case = os.path.realpath(args.case)
+    folder = os.path.dirname(case)
+    base = case[: -len(".tqs")]
+    program_name, backend_args = BACKENDS[args.backend]
+    program = getattr(args, program_name)
+    if not program:
+        print(f"no program given for back end {args.backend}", file=sys.stderr)
+        return 2
+    program = os.path.abspath(program)
+
+    arg_text = read_optional(base + ".args")
+    case_args = arg_text.splitlines() if arg_text is not None else ["{FILE}"]
+    cmd = [program] + backend_args + [a.replace("{FILE}", case) for a in case_args]
+
+    env = dict(os.environ)
+    env.pop("NO_COLOR", None)
+    env["LC_ALL"] = "C.UTF-8"
+    env_text = read_optional(base + ".env")
+    for line in (env_text or "").splitlines():
+        if line.startswith("-"):
+            env.pop(line[1:], None)
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            env[key] = value
+
+    stdin_bytes = read_optional(base + ".stdin", binary=True) or b""
+    try:
+        if os.path.exists(base + ".tty"):
+            code, out, err = run_with_pty(cmd, folder, env, stdin_bytes)
+        else:
+            proc = subprocess.run(cmd, cwd=folder, env=env, input=stdin_bytes,
+                                  capture_output=True, timeout=TIMEOUT_SECONDS)
+            code, out, err = proc.returncode, proc.stdout, proc.stderr
+    except subprocess.TimeoutExpired:
+        print(f"FAIL: no end within {TIMEOUT_SECONDS} s: {' '.join(cmd)}")
+        return 1
+
+    actual = {
+        "out": out.decode("utf-8", errors="backslashreplace"),
+        "err": err.decode("utf-8", errors="backslashreplace"),
+        "code": f"{code}\n",
+    }
+    if args.show:
+        for key in ("out", "err", "code"):
+            print(f"----- {key}")
+            sys.stdout.write(actual[key])
+        return 0
+
+    failed = False
+    for key, default in (("out", ""), ("err", ""), ("code", "0\n")):
+        expected = expectation(base, args.backend, key)
+        got = actual[key]
+        if expected is None and key != "code":
+            tail = expectation(base, args.backend, key + "-tail")
+            if tail is not None:
+                expected = tail
+                got = got[-len(tail):] if tail else ""
+        expected = default if expected is None else expected.replace("{DIR}", folder)
+        if key == "code":
+            expected = expected.strip() + "\n"
+        if expected != got:
+            failed = True
+            print(f"FAIL: {key} differs ({' '.join(cmd)})")
+            diff = difflib.unified_diff(expected.splitlines(keepends=True),
+                                        got.splitlines(keepends=True),
+                                        "expected", "actual")
+            sys.stdout.writelines(line if line.endswith("\n") else line + "\n" for line in diff)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,122 @@
+// Tests of the file-system services: UTF-8 validation, reads with the
+// system's failure texts, and case-insensitive path resolution.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tesvo_platform/fs.hpp"
+
+namespace tesvo {
+namespace {
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "tesvo-fs-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    fs::path write(const std::string& rel, const std::string& text) const {
+        fs::path p = path_ / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+private:
+    fs::path path_;
+};
+
+TEST(Utf8Test, ValidAndInvalidSequences) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"a\xc3\xb1o \xe2\x80\x94 \xf0\x9f\x98\x80", true},  // ñ, em dash, emoji
+        {"\xef\xbb\xbf" "bom", true},
+        {"\xf1", false},                // Latin-1 ñ
+        {"\xc3", false},                // truncated
+        {"\xc0\xaf", false},            // overlong slash
+        {"\xe0\x80\xaf", false},        // overlong three-byte form
+        {"\xed\xa0\x80", false},        // surrogate
+        {"\xf4\x90\x80\x80", false},    // past U+10FFFF
+        {"\xf0\x9f\x98", false},        // truncated four-byte form
+        {"ok\x80", false},              // stray continuation byte
+        {std::string("a\0b", 3), true}, // NUL is a character
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << "bytes: " << c.bytes;
+    }
+}
+
+TEST(FsTest, CanonicalPathAndItsFailures) {
+    TempDir dir;
+    fs::path file = dir.write("sub/a.tqs", "x");
+    PathResult ok = canonical_path(dir.path() / "sub" / ".." / "sub" / "a.tqs");
+    ASSERT_TRUE(ok.ok()) << ok.error;
+    EXPECT_EQ(ok.path, fs::canonical(file));
+
+    PathResult missing = canonical_path(dir.path() / "nada.tqs");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error, "No such file or directory");
+    EXPECT_EQ(canonical_path("").error, "No such file or directory");
+}
+
+TEST(FsTest, ReadTextFileReportsTheFailure) {
+    TempDir dir;
+    EXPECT_EQ(read_text_file(dir.write("ok.tes", "hola\n")).text, "hola\n");
+    EXPECT_EQ(read_text_file(dir.write("vacio.tes", "")).text, "");
+
+    TextResult latin1 = read_text_file(dir.write("latin1.tes", "a\xf1o"));
+    EXPECT_EQ(latin1.error, "el contenido no es texto UTF-8 válido");
+    EXPECT_TRUE(latin1.text.empty());
+    EXPECT_TRUE(read_file_bytes(dir.path() / "latin1.tes").ok());
+
+    fs::create_directories(dir.path() / "carpeta.tes");
+    EXPECT_EQ(read_text_file(dir.path() / "carpeta.tes").error, "Is a directory");
+    EXPECT_EQ(read_text_file(dir.path() / "no.tes").error, "No such file or directory");
+}
+
+TEST(FsTest, WriteThenRead) {
+    TempDir dir;
+    fs::path p = dir.path() / "salida.txt";
+    EXPECT_EQ(write_text_file(p, "uno\ndos"), "");
+    EXPECT_TRUE(path_exists(p));
+    EXPECT_EQ(read_text_file(p).text, "uno\ndos");
+    EXPECT_EQ(write_text_file(dir.path() / "no" / "existe.txt", "x"), "No such file or directory");
+}
+
+TEST(FsTest, CaseInsensitiveResolution) {
+    TempDir dir;
+    fs::path real = dir.write("Lib/Ayuda.TES", "x");
+    dir.write("Otra/b.tes", "x");
+    dir.write("otra/b.tes", "y");
+
+    auto found = resolve_case_insensitive(dir.path() / "lib" / "ayuda.tes");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(fs::canonical(*found), fs::canonical(real));
+
+    // An exact entry wins over inexact ones.
+    auto exact = resolve_case_insensitive(dir.path() / "otra" / "b.tes");
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(*exact, dir.path() / "otra" / "b.tes");
+
+    EXPECT_FALSE(resolve_case_insensitive(dir.path() / "lib" / "falta.tes").has_value());
+    EXPECT_FALSE(resolve_case_insensitive(dir.path() / "nada" / "ayuda.tes").has_value());
+    // Non-ASCII letters are not folded.
+    dir.write("Ñu.tes", "x");
+    EXPECT_FALSE(resolve_case_insensitive(dir.path() / "ñu.tes").has_value());
+}
+
+}  // namespace
+}  // namespace tesvo

@@ -1,0 +1,28 @@
+// Entry of tesvoi: the whole run, front end included, happens on a thread
+// whose stack is deep enough for the tree walker's call limit.
+#include <cstdio>
+#include <iostream>
+
+#include "tesvo_platform/thread.hpp"
+#include "tesvoi/args.hpp"
+
+int main(int argc, char** argv) {
+    int code = 1;
+    tesvo::ThreadRun run = tesvo::run_on_thread(tesvo::kDeepStackBytes, "tesvoi-run",
+                                                [&] { code = tesvo::interpreter_main(argc, argv); });
+    switch (run.outcome) {
+        case tesvo::ThreadOutcome::Finished:
+            break;
+        case tesvo::ThreadOutcome::StartFailed:
+            std::cerr << "tesvoi: no se pudo iniciar el hilo de ejecución\n";
+            code = 1;
+            break;
+        case tesvo::ThreadOutcome::Failed:
+            std::cout.flush();
+            std::cerr << "tesvoi: error interno: " << run.failure << "\n";
+            code = 1;
+            break;
+    }
+    std::cout.flush();
+    return code;
+}
