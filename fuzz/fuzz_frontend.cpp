@@ -16,6 +16,12 @@
 #define TESVO_FUZZ_PARSE 1
 #endif
 
+#if defined(TESVO_FUZZ_PARSE) && defined(TESVO_FUZZ_WITH_SEMA) && \
+    __has_include("tesvo_sema/checker.hpp")
+#include "tesvo_sema/checker.hpp"
+#define TESVO_FUZZ_CHECK 1
+#endif
+
 namespace {
 
 class NullBuf : public std::streambuf {
@@ -49,6 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     diags.insert(diags.end(), parsed.diagnostics.begin(), parsed.diagnostics.end());
     tesvo::Program copy = parsed.program;  // deep copy and destruction of any tree
     (void)copy;
+#endif
+#ifdef TESVO_FUZZ_CHECK
+    // The checker runs over every tree the parser accepts, as a file and as
+    // a console line; its rewritten trees are copied and freed as well.
+    {
+        std::vector<tesvo::Program> programs;
+        programs.push_back(std::move(copy));
+        tesvo::Checker checker;
+        tesvo::check_programs(checker, programs);
+        tesvo::Program rewritten = programs.front();
+        (void)rewritten;
+        tesvo::Checker line_checker;
+        tesvo::check_repl_program(line_checker, parsed.program);
+        diags.insert(diags.end(), checker.diagnostics.begin(), checker.diagnostics.end());
+    }
 #endif
     NullBuf buf;
     std::ostream null(&buf);

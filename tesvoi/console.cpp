@@ -13,7 +13,7 @@
 #include "tesvo_parser/parser.hpp"
 #include "tesvo_platform/fs.hpp"
 #include "tesvo_platform/terminal.hpp"
-#include "tesvoi/run_bridge.hpp"
+#include "tesvo_vm/run_entry.hpp"
 
 namespace tesvo {
 namespace {
@@ -60,7 +60,7 @@ void refresh_session_variables(ReplSession& session) {
 }  // namespace
 
 ReplSession make_repl_session(bool use_bytecode, bool debug) {
-    return ReplSession{make_interpreter(use_bytecode, debug), debug, {}};
+    return ReplSession{make_interpreter(use_bytecode, debug), debug, {}, nullptr};
 }
 
 bool prompt_colour_wanted(const char* no_color_value, bool stdout_is_terminal) {
@@ -119,7 +119,7 @@ bool eval_line(ReplSession& session, std::string_view line, std::ostream& err) {
 
     Interpreter& interp = session.interpreter;
     size_t reported = interp.errors.size();
-    run_programs(interp, programs);
+    run_program(interp, programs, RunIo{&err, session.input});
     interp.out->flush();
     for (size_t i = reported; i < interp.errors.size(); ++i) err << interp.errors[i] << "\n";
     err.flush();
@@ -130,6 +130,7 @@ bool eval_line(ReplSession& session, std::string_view line, std::ostream& err) {
 void repl_loop(ReplSession& session, std::string_view version, std::istream& in,
                std::ostream& out, std::ostream& err, bool colour_prompt) {
     session.interpreter.out = &out;
+    session.input = &in;
     out << "tesvoi " << version << " — intérprete interactivo de Tesvo\n"
         << "Escribe una sentencia y presiona Enter. `salir`, `exit` o Ctrl+D para terminar.\n"
         << "\n";

@@ -21,6 +21,8 @@ struct ReplSession {
     bool debug = false;
     // What the checker of the next line knows from the lines before it.
     ReplContext context;
+    // Where Console.input reads; null for standard input.
+    std::istream* input = nullptr;
 };
 
 ReplSession make_repl_session(bool use_bytecode, bool debug);

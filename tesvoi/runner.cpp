@@ -10,7 +10,7 @@
 #include "tesvo_platform/fs.hpp"
 #include "tesvo_sema/checker.hpp"
 #include "tesvo_sema/type_model.hpp"
-#include "tesvoi/run_bridge.hpp"
+#include "tesvo_vm/run_entry.hpp"
 
 namespace tesvo {
 namespace fs = std::filesystem;
@@ -23,10 +23,11 @@ namespace {
 
 // The extension of a file name as the library rules see it: the text after
 // the last '.', when the name has a '.' that is not its first byte. "lib."
-// has the empty extension; ".tes" and "lib" have none.
+// has the empty extension; ".tes", "lib" and ".." have none.
 std::optional<std::string> library_extension(const fs::path& joined) {
     if (!joined.has_filename()) return std::nullopt;
     std::string name = joined.filename().string();
+    if (name == "." || name == "..") return std::nullopt;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return std::nullopt;
     return name.substr(dot + 1);
@@ -152,7 +153,7 @@ bool run_file(std::string_view path, bool use_bytecode, bool debug, std::ostream
 
     Interpreter interp = make_interpreter(use_bytecode, debug);
     if (debug) err << "[tesvoi] backend: " << backend_kind_text(use_bytecode) << "\n" << std::flush;
-    run_programs(interp, programs);
+    run_program(interp, programs, RunIo{&err, nullptr});
     interp.out->flush();
     for (const std::string& line : interp.errors) err << line << "\n";
     err.flush();

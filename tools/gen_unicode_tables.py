@@ -98,20 +98,22 @@ def ranges(pred):
     return out
 
 
-def is_final_sigma(text):
-    return text.lower()[-1] == FINAL
+def final_sigma_after(prefix, rest=""):
+    """Whether the capital sigma between prefix and rest lowers to the final form."""
+    lowered_prefix = prefix.lower()
+    return (prefix + SIGMA + rest).lower()[len(lowered_prefix)] == FINAL
 
 
 def case_ignorable(cp):
     # The sigma rule skips ignorable characters in both directions, so a
     # character is ignorable exactly when it changes neither side's verdict.
     c = chr(cp)
-    return is_final_sigma("A" + c + SIGMA) and is_final_sigma("A" + SIGMA + c)
+    return final_sigma_after("A" + c) and final_sigma_after("A", c)
 
 
 def cased_not_ignorable(cp):
     # Cased is only ever asked of characters the scan did not skip.
-    return is_final_sigma(chr(cp) + SIGMA)
+    return final_sigma_after(chr(cp))
 
 
 def white_space(cp):
@@ -120,30 +122,31 @@ def white_space(cp):
     return chr(cp).isspace() and not (0x1C <= cp <= 0x1F)
 
 
-def emit_runs(name, rs):
-    lines = [f"const CaseRun {name}[] = {{"]
-    for first, count, stride, delta in rs:
-        lines.append(f"    {{0x{first:X}, {count}, {stride}, {delta}}},")
+def emit_array(decl, items, per_line):
+    lines = [decl + " = {"]
+    for i in range(0, len(items), per_line):
+        lines.append("    " + " ".join(x + "," for x in items[i:i + per_line]))
     lines.append("};")
     return lines
+
+
+def emit_runs(name, rs):
+    items = [f"{{0x{first:X}, {count}, {stride}, {delta}}}" for first, count, stride, delta in rs]
+    return emit_array(f"const CaseRun {name}[]", items, 4)
 
 
 def emit_multi(name, multi):
-    lines = [f"const MultiMapping {name}[] = {{"]
+    items = []
     for cp, m in sorted(multi.items()):
         cps = list(m) + [0] * (3 - len(m))
         body = ", ".join(f"0x{x:X}" for x in cps)
-        lines.append(f"    {{0x{cp:X}, {len(m)}, {{{body}}}}},")
-    lines.append("};")
-    return lines
+        items.append(f"{{0x{cp:X}, {len(m)}, {{{body}}}}}")
+    return emit_array(f"const MultiMapping {name}[]", items, 3)
 
 
 def emit_ranges(name, rs):
-    lines = [f"const CodeRange {name}[] = {{"]
-    for a, b in rs:
-        lines.append(f"    {{0x{a:X}, 0x{b:X}}},")
-    lines.append("};")
-    return lines
+    items = [f"{{0x{a:X}, 0x{b:X}}}" for a, b in rs]
+    return emit_array(f"const CodeRange {name}[]", items, 5)
 
 
 def main():

@@ -85,16 +85,20 @@ std::string debug_string(const SemaType& t) {
     std::string out = type_kind_name(t.kind);
     switch (t.kind) {
         case TypeKind::Struct:
-        case TypeKind::ErrorType: out += "(\"" + t.name + "\")"; break;
+        case TypeKind::ErrorType:
+            out.append("(\"").append(t.name).append("\")");
+            break;
         case TypeKind::Array:
-            out += "(" + debug_string(t.element()) + ", " + std::to_string(t.length) + ")";
+            out.append("(").append(debug_string(t.element())).append(", ");
+            out.append(std::to_string(t.length)).append(")");
             break;
         case TypeKind::MapType:
-            out += "(" + debug_string(t.element()) + ", " + debug_string(t.map_value()) + ")";
+            out.append("(").append(debug_string(t.element())).append(", ");
+            out.append(debug_string(t.map_value())).append(")");
             break;
         case TypeKind::Vector: case TypeKind::Stack: case TypeKind::Queue: case TypeKind::SetType:
         case TypeKind::LinkedList: case TypeKind::Tree: case TypeKind::Graph:
-            out += "(" + debug_string(t.element()) + ")";
+            out.append("(").append(debug_string(t.element())).append(")");
             break;
         default: break;
     }

@@ -2,6 +2,7 @@
 // look-ahead. Every problem becomes a diagnostic or a placeholder token.
 #include "tesvo_lexer/lexer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -610,7 +611,11 @@ Token make_swap_token(TokenKind kind, Span span) {
 
 LexResult tokenize(Scanner scanner) {
     LexResult result;
-    result.tokens.reserve(scanner.source.size() / 5 + 4);
+    // Typical code has about one token per five bytes. The reservation is
+    // capped so that a huge file of mostly comments or text does not claim
+    // memory it never uses; beyond the cap the list grows as usual.
+    constexpr size_t kMaxReserve = size_t(1) << 21;
+    result.tokens.reserve(std::min(scanner.source.size() / 5 + 4, kMaxReserve));
     Lexer lexer(scanner, result.tokens);
     lexer.run();
     result.errors = std::move(scanner.errors);

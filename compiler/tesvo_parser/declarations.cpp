@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "tesvo_parser/parser.hpp"
+#include "tesvo_parser/parser_internal.hpp"
 
 namespace tesvo {
 
@@ -128,7 +128,7 @@ StructDecl parse_struct(Parser& p) {
         field.name = take_name(p, p.advance(), "identificador");
         ExprPtr init;
         if (is_class && p.match_kind(TokenKind::Assign)) {
-            init = ExprPtr(parse_expression(p));
+            init = parse_expression_node(p);
             if (const Token* semi = p.match_kind(TokenKind::Semicolon))
                 p.push_expected_error(semi->span, "fin de campo inicializado sin ';'", ";");
         } else if (!p.match_kind(TokenKind::Semicolon)) {
@@ -179,7 +179,7 @@ Param parse_param(Parser& p) {
                                   p.current().lexeme);
     }
     for (size_t i = dims.size(); i-- > 0;) param.ty = SemaType::array(std::move(param.ty), dims[i]);
-    if (p.match_kind(TokenKind::Assign)) param.default_value = ExprPtr(parse_expression(p));
+    if (p.match_kind(TokenKind::Assign)) param.default_value = parse_expression_node(p);
     return param;
 }
 
@@ -221,8 +221,8 @@ FunctionDecl parse_function(Parser& p) {
     if (fn.return_ty && !fn.return_ty->is(TypeKind::Void) && fn.body.size() == 1) {
         if (Stmt::ExprStmt* es = fn.body[0].get_if<Stmt::ExprStmt>()) {
             Span span = es->expr.span();
-            Expr value = std::move(es->expr);
-            fn.body[0] = Stmt::Emit{ExprPtr(std::move(value)), span};
+            ExprPtr value = node_of(std::move(es->expr));
+            fn.body[0].node = Stmt::Emit{std::move(value), span};
         }
     }
     return fn;
@@ -257,8 +257,7 @@ Program parse_program(Parser& p) {
             program.functions.push_back(parse_function(p));
             continue;
         }
-        if (std::optional<Stmt> s = parse_statement(p)) program.statements.push_back(std::move(*s));
-        else p.advance();
+        read_statement_into(p, program.statements);
     }
 }
 

@@ -45,46 +45,53 @@ Expr parse_power(Parser& p);
 // Levels `||` down to `* / %`, all left-associative, read with one loop and
 // the parser's operand stacks, so a million-term chain needs no recursion.
 Expr parse_binary_chain(Parser& p) {
-    Expr first = parse_power(p);
+    Expr result = parse_power(p);
     BinaryOp op{};
     int prec = binary_prec(p.current().kind, op);
-    if (prec == 0) return first;
-    const size_t op_base = p.op_stack.size();
-    p.operand_stack.push_back(node_of(std::move(first)));
-    while (prec != 0) {
-        while (p.op_stack.size() > op_base && p.op_stack.back().prec >= prec) reduce_top(p);
-        p.op_stack.push_back(PendingOp{op, prec, p.advance().span});
-        p.operand_stack.push_back(ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_power(p)))));
-        prec = binary_prec(p.current().kind, op);
+    if (prec != 0) {
+        const size_t op_base = p.op_stack.size();
+        p.operand_stack.push_back(node_of(std::move(result)));
+        while (prec != 0) {
+            while (p.op_stack.size() > op_base && p.op_stack.back().prec >= prec) reduce_top(p);
+            p.op_stack.push_back(PendingOp{op, prec, p.advance().span});
+            p.operand_stack.push_back(
+                ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_power(p)))));
+            prec = binary_prec(p.current().kind, op);
+        }
+        while (p.op_stack.size() > op_base + 1) reduce_top(p);
+        PendingOp top = p.op_stack.back();
+        p.op_stack.pop_back();
+        ExprPtr right = std::move(p.operand_stack.back());
+        p.operand_stack.pop_back();
+        ExprPtr left = std::move(p.operand_stack.back());
+        p.operand_stack.pop_back();
+        result.node = Expr::Binary{top.op, std::move(left), std::move(right), top.span};
     }
-    while (p.op_stack.size() > op_base + 1) reduce_top(p);
-    PendingOp top = p.op_stack.back();
-    p.op_stack.pop_back();
-    ExprPtr right = std::move(p.operand_stack.back());
-    p.operand_stack.pop_back();
-    ExprPtr left = std::move(p.operand_stack.back());
-    p.operand_stack.pop_back();
-    return Expr::Binary{top.op, std::move(left), std::move(right), top.span};
+    return result;
 }
 
-// Right operand placeholder when the nesting limit cut the input.
-Expr cut_placeholder(const Parser& p) { return Expr::IntLit{0, p.current().span}; }
+// Operand placeholder where the nesting limit cut the input.
+TESVO_NOINLINE ExprPtr cut_node(const Parser& p) { return node_of(Expr::IntLit{0, p.current().span}); }
 
 // A ternary branch: a whole expression, one nesting level down.
-ExprPtr parse_branch(Parser& p) {
+TESVO_NOINLINE ExprPtr parse_branch(Parser& p) {
     NestingGuard guard(p);
-    if (!guard.ok()) return node_of(cut_placeholder(p));
+    if (!guard.ok()) return cut_node(p);
     return parse_expression_node(p);
 }
 
 Expr parse_power(Parser& p) {
-    Expr left = parse_unary(p);
-    if (!p.check(TokenKind::StarStar)) return left;
-    Span span = p.advance().span;
-    NestingGuard guard(p);
-    ExprPtr right = guard.ok() ? ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_power(p))))
-                               : node_of(cut_placeholder(p));
-    return Expr::Binary{BinaryOp::Pow, node_of(std::move(left)), std::move(right), span};
+    Expr result = parse_unary(p);
+    if (p.check(TokenKind::StarStar)) {
+        Span span = p.advance().span;
+        NestingGuard guard(p);
+        ExprPtr right = guard.ok()
+                            ? ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_power(p))))
+                            : cut_node(p);
+        ExprPtr left = node_of(std::move(result));
+        result.node = Expr::Binary{BinaryOp::Pow, std::move(left), std::move(right), span};
+    }
+    return result;
 }
 
 // Tokens that can only follow an expression: a missing operand before one
@@ -120,7 +127,7 @@ const char* type_keyword_name(TokenKind k) {
 }
 
 // Arguments up to `)` (consumed when present); a trailing comma adds none.
-std::vector<Expr> parse_arguments(Parser& p) {
+TESVO_NOINLINE std::vector<Expr> parse_arguments(Parser& p) {
     std::vector<Expr> args;
     while (!p.check(TokenKind::RParen) && !p.at_end()) {
         args.push_back(parse_expression(p));
@@ -130,7 +137,7 @@ std::vector<Expr> parse_arguments(Parser& p) {
     return args;
 }
 
-Expr parse_group(Parser& p) {
+TESVO_NOINLINE Expr parse_group(Parser& p) {
     Span span = p.current().span;
     NestingGuard guard(p);
     if (!guard.ok()) return Expr::IntLit{0, span};
@@ -140,7 +147,7 @@ Expr parse_group(Parser& p) {
     return Expr::Group{std::move(inner), span};
 }
 
-Expr parse_bracket_literal(Parser& p) {
+TESVO_NOINLINE Expr parse_bracket_literal(Parser& p) {
     Expr::CollectionLit lit;
     lit.span = p.current().span;
     NestingGuard guard(p);
@@ -154,7 +161,7 @@ Expr parse_bracket_literal(Parser& p) {
     return lit;
 }
 
-Expr parse_brace_literal(Parser& p) {
+TESVO_NOINLINE Expr parse_brace_literal(Parser& p) {
     Expr::CollectionLit lit;
     lit.span = p.current().span;
     lit.is_map = true;
@@ -177,7 +184,7 @@ Expr parse_brace_literal(Parser& p) {
 
 // Each interpolation is lexed and parsed on its own, from its position in
 // the file; its diagnostics are re-reported at the fs-string token.
-Expr parse_fstring(Parser& p) {
+TESVO_NOINLINE Expr parse_fstring(Parser& p) {
     const Token& tok = p.current();
     Expr::FString fs;
     fs.span = tok.span;
@@ -214,7 +221,7 @@ Expr parse_fstring(Parser& p) {
 }
 
 // `Console.` followed by a name: only `input(` is an expression.
-Expr parse_console_form(Parser& p) {
+TESVO_NOINLINE Expr parse_console_form(Parser& p) {
     Span console_span = p.advance().span;
     p.advance();  // the `.`
     const Token& name = p.advance();
@@ -225,7 +232,7 @@ Expr parse_console_form(Parser& p) {
     return Expr::StringLit{std::string(), console_span};
 }
 
-Expr parse_atom(Parser& p) {
+TESVO_NOINLINE Expr parse_atom(Parser& p) {
     const Token& t = p.current();
     switch (t.kind) {
         case TokenKind::IntLiteral: p.advance(); return Expr::IntLit{t.int_value, t.span};
@@ -241,9 +248,6 @@ Expr parse_atom(Parser& p) {
             if (t.text == "Console" && p.peek_next() == TokenKind::Dot) return parse_console_form(p);
             p.advance();
             return Expr::Var{t.text, t.span};
-        case TokenKind::LParen: return parse_group(p);
-        case TokenKind::LBracket: return parse_bracket_literal(p);
-        case TokenKind::LBrace: return parse_brace_literal(p);
         default: break;
     }
     if (const char* name = type_keyword_name(t.kind)) {
@@ -266,36 +270,20 @@ bool is_postfix(TokenKind k) {
            k == TokenKind::PlusPlus || k == TokenKind::MinusMinus;
 }
 
-}  // namespace
-
-Expr parse_expression(Parser& p) {
-    Expr cond = parse_binary_chain(p);
-    if (!p.check(TokenKind::FatArrow)) return cond;
-    p.advance();
-    ExprPtr then_branch = parse_branch(p);
-    p.match_kind(TokenKind::Swap);
-    ExprPtr else_branch = parse_branch(p);
-    Span span = p.previous().span;
-    return Expr::Ternary{node_of(std::move(cond)), std::move(then_branch), std::move(else_branch),
-                         span};
+// The nesting forms are dispatched here so that the recursion through them
+// does not carry parse_atom's frame.
+Expr start_primary(Parser& p) {
+    switch (p.current().kind) {
+        case TokenKind::LParen: return parse_group(p);
+        case TokenKind::LBracket: return parse_bracket_literal(p);
+        case TokenKind::LBrace: return parse_brace_literal(p);
+        default: return parse_atom(p);
+    }
 }
 
-Expr parse_unary(Parser& p) {
-    UnaryOp op;
-    if (p.check(TokenKind::Minus)) op = UnaryOp::Neg;
-    else if (p.check(TokenKind::Bang)) op = UnaryOp::Not;
-    else return parse_primary(p);
-    Span span = p.advance().span;
-    NestingGuard guard(p);
-    ExprPtr operand = guard.ok() ? ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_unary(p))))
-                                 : node_of(cut_placeholder(p));
-    return Expr::Unary{op, std::move(operand), span};
-}
-
-Expr parse_primary(Parser& p) {
-    Expr result = parse_atom(p);
-    // Every postfix step deepens the tree by one, so each holds a level
-    // until the chain ends.
+// Member, index, call, ++ and -- steps, left to right. Every step deepens
+// the tree by one, so each holds a nesting level until the chain ends.
+TESVO_NOINLINE void parse_postfix_chain(Parser& p, Expr& result) {
     uint32_t steps = 0;
     while (is_postfix(p.current().kind)) {
         ++steps;
@@ -340,6 +328,40 @@ Expr parse_primary(Parser& p) {
         }
     }
     p.depth -= steps;
+}
+
+}  // namespace
+
+Expr parse_expression(Parser& p) {
+    Expr result = parse_binary_chain(p);
+    if (p.check(TokenKind::FatArrow)) {
+        p.advance();
+        ExprPtr then_branch = parse_branch(p);
+        p.match_kind(TokenKind::Swap);
+        ExprPtr else_branch = parse_branch(p);
+        Span span = p.previous().span;
+        ExprPtr cond = node_of(std::move(result));
+        result.node =
+            Expr::Ternary{std::move(cond), std::move(then_branch), std::move(else_branch), span};
+    }
+    return result;
+}
+
+Expr parse_unary(Parser& p) {
+    UnaryOp op;
+    if (p.check(TokenKind::Minus)) op = UnaryOp::Neg;
+    else if (p.check(TokenKind::Bang)) op = UnaryOp::Not;
+    else return parse_primary(p);
+    Span span = p.advance().span;
+    NestingGuard guard(p);
+    ExprPtr operand = guard.ok() ? ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_unary(p))))
+                                 : cut_node(p);
+    return Expr::Unary{op, std::move(operand), span};
+}
+
+Expr parse_primary(Parser& p) {
+    Expr result = start_primary(p);
+    if (is_postfix(p.current().kind)) parse_postfix_chain(p, result);
     return result;
 }
 

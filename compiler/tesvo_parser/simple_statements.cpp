@@ -3,7 +3,7 @@
 // expression statements.
 #include <utility>
 
-#include "tesvo_parser/parser.hpp"
+#include "tesvo_parser/parser_internal.hpp"
 
 namespace tesvo {
 
@@ -26,11 +26,9 @@ bool is_assign_op(TokenKind k) {
     return k == TokenKind::Assign || compound_op(k, op);
 }
 
-Expr binary(BinaryOp op, Expr left, Expr right, Span span) {
-    return Expr::Binary{op, ExprPtr(std::move(left)), ExprPtr(std::move(right)), span};
+TESVO_NOINLINE void expression_statement(Parser& p, StmtList& out) {
+    out.emplace_back(Stmt::ExprStmt{parse_expression(p)});
 }
-
-Stmt expression_statement(Parser& p) { return Stmt::ExprStmt{parse_expression(p)}; }
 
 std::optional<ConsoleOp> console_method(const Token& t) {
     if (t.kind != TokenKind::Identifier) return std::nullopt;
@@ -41,7 +39,7 @@ std::optional<ConsoleOp> console_method(const Token& t) {
     return std::nullopt;
 }
 
-Stmt parse_console_out(Parser& p, ConsoleOp op) {
+TESVO_NOINLINE void parse_console_out(Parser& p, ConsoleOp op, StmtList& out) {
     Span span = p.advance().span;
     p.advance();  // `.`
     const Token& method = p.advance();
@@ -56,36 +54,37 @@ Stmt parse_console_out(Parser& p, ConsoleOp op) {
         p.push_expected_error(method.span, "Console.clear() sin argumentos", "clear");
     if (op == ConsoleOp::Pause && args.size() >= 2)
         p.push_expected_error(method.span, "Console.pause() o Console.pause(mensaje)", "pause");
-    return Stmt::Console{op, std::move(args), span};
+    out.emplace_back(Stmt::Console{op, std::move(args), span});
 }
 
 // `name =`, `name :=` and `name op= value`.
-Stmt parse_variable_assign(Parser& p, std::string target) {
+TESVO_NOINLINE void parse_variable_assign(Parser& p, std::string_view target, StmtList& out) {
     Span ts = p.advance().span;
     const Token& op_tok = p.advance();
-    Expr rhs = parse_expression(p);
+    Stmt::Assign& a = out.emplace_back(Stmt::Assign{std::string(target), std::nullopt, std::nullopt,
+                                                    parse_expression(p), op_tok.span, ts})
+                          .as<Stmt::Assign>();
     BinaryOp op;
-    Expr value = compound_op(op_tok.kind, op)
-                     ? binary(op, Expr::Var{target, ts}, std::move(rhs), op_tok.span)
-                     : std::move(rhs);
+    if (compound_op(op_tok.kind, op))
+        a.value.node = Expr::Binary{op, node_of(Expr::Var{a.target, ts}), node_of(std::move(a.value)),
+                                    op_tok.span};
     p.match_kind(TokenKind::Semicolon);
-    return Stmt::Assign{std::move(target), std::nullopt, std::nullopt, std::move(value),
-                        op_tok.span, ts};
 }
 
-Stmt parse_increment(Parser& p, std::string target) {
+TESVO_NOINLINE void parse_increment(Parser& p, std::string_view target, StmtList& out) {
     Span ts = p.advance().span;
     const Token& op_tok = p.advance();
     BinaryOp op = op_tok.kind == TokenKind::PlusPlus ? BinaryOp::Add : BinaryOp::Sub;
-    Expr value = binary(op, Expr::Var{target, ts}, Expr::IntLit{1, op_tok.span}, op_tok.span);
-    return Stmt::Assign{std::move(target), std::nullopt, std::nullopt, std::move(value),
-                        op_tok.span, ts};
+    Expr value = Expr::Binary{op, node_of(Expr::Var{std::string(target), ts}),
+                              node_of(Expr::IntLit{1, op_tok.span}), op_tok.span};
+    out.emplace_back(Stmt::Assign{std::string(target), std::nullopt, std::nullopt, std::move(value),
+                                  op_tok.span, ts});
 }
 
 // `name[i]... op value`. When no assignment operator follows the indexes,
 // the statement is an expression read again from its first token (so
 // `a[0].push(x)` stays a method call); `a[i]++` and `a[i]--` step by one.
-Stmt parse_indexed_assign(Parser& p, std::string target) {
+TESVO_NOINLINE void parse_indexed_assign(Parser& p, std::string_view target, StmtList& out) {
     const size_t start = p.pos;
     const size_t errors_before = p.errors.size();
     const size_t quiet_before = p.quiet_pos;
@@ -103,32 +102,34 @@ Stmt parse_indexed_assign(Parser& p, std::string target) {
         p.pos = start;
         p.errors.resize(errors_before);
         p.quiet_pos = quiet_before;
-        return expression_statement(p);
+        expression_statement(p, out);
+        return;
     }
     Span os = p.advance().span;
     Expr lhs;
     if (!plain) {
-        lhs = Expr::Var{target, ts};
+        lhs = Expr::Var{std::string(target), ts};
         for (const Expr& idx : indices) {
             Span s = idx.span();
-            lhs = Expr::Index{ExprPtr(std::move(lhs)), ExprPtr(Expr(idx)), s};
+            ExprPtr inner = node_of(std::move(lhs));
+            lhs.node = Expr::Index{std::move(inner), node_of(idx), s};
         }
     }
     Expr value;
     if (step) {
         op = k == TokenKind::PlusPlus ? BinaryOp::Add : BinaryOp::Sub;
-        value = binary(op, std::move(lhs), Expr::IntLit{1, os}, os);
+        value = binary_node(op, std::move(lhs), Expr::IntLit{1, os}, os);
     } else {
         Expr rhs = parse_expression(p);
-        value = plain ? std::move(rhs) : binary(op, std::move(lhs), std::move(rhs), os);
+        value = plain ? std::move(rhs) : binary_node(op, std::move(lhs), std::move(rhs), os);
         p.match_kind(TokenKind::Semicolon);
     }
-    return Stmt::Assign{std::move(target), std::move(indices), std::nullopt, std::move(value), os,
-                        ts};
+    out.emplace_back(Stmt::Assign{std::string(target), std::move(indices), std::nullopt,
+                                  std::move(value), os, ts});
 }
 
 // `name.member op value`: one member level only.
-Stmt parse_member_assign(Parser& p, std::string target) {
+TESVO_NOINLINE void parse_member_assign(Parser& p, std::string_view target, StmtList& out) {
     Span ts = p.advance().span;
     p.advance();  // `.`
     const Token& member = p.advance();
@@ -137,15 +138,19 @@ Stmt parse_member_assign(Parser& p, std::string target) {
     BinaryOp op;
     Expr value;
     if (compound_op(op_tok.kind, op)) {
-        Expr lhs = Expr::Member{ExprPtr(Expr::Var{target, ts}), member.text, member.span};
-        value = binary(op, std::move(lhs), std::move(rhs), op_tok.span);
+        Expr lhs = Expr::Member{node_of(Expr::Var{std::string(target), ts}), member.text, member.span};
+        value = binary_node(op, std::move(lhs), std::move(rhs), op_tok.span);
     } else {
         value = std::move(rhs);
     }
     p.match_kind(TokenKind::Semicolon);
-    MemberTarget mt{Expr::Var{target, ts}, member.text};
-    return Stmt::Assign{std::move(target), std::nullopt, std::move(mt), std::move(value),
-                        op_tok.span, ts};
+    MemberTarget mt{Expr::Var{std::string(target), ts}, member.text};
+    out.emplace_back(Stmt::Assign{std::string(target), std::nullopt, std::move(mt), std::move(value),
+                                  op_tok.span, ts});
+}
+
+TESVO_NOINLINE void declaration_into(Parser& p, StmtList& out) {
+    out.emplace_back(parse_var_decl(p, false));
 }
 
 }  // namespace
@@ -169,14 +174,14 @@ Stmt::VarDecl parse_var_decl(Parser& p, bool is_const) {
             d.dims.emplace_back();
             continue;
         }
-        d.dims.emplace_back(parse_expression(p));
+        d.dims.push_back(parse_expression_node(p));
         p.match_kind(TokenKind::RBracket);
     }
     if (d.dims.empty() && d.ty.is(TypeKind::Vector) && p.match_kind(TokenKind::LParen)) {
-        d.size_arg = ExprPtr(parse_expression(p));
+        d.size_arg = parse_expression_node(p);
         p.match_kind(TokenKind::RParen);
     }
-    if (p.match_kind(TokenKind::Assign)) d.init = ExprPtr(parse_expression(p));
+    if (p.match_kind(TokenKind::Assign)) d.init = parse_expression_node(p);
     bool terminated = true;
     if (!d.init && !d.size_arg && d.dims.empty()) {
         if (!p.match_kind(TokenKind::Semicolon)) {
@@ -197,13 +202,12 @@ Stmt::VarDecl parse_var_decl(Parser& p, bool is_const) {
     return d;
 }
 
-std::optional<Stmt> parse_simple_statement(Parser& p, std::string_view name) {
+void parse_simple_statement_into(Parser& p, std::string_view name, StmtList& out) {
     const TokenKind k1 = p.peek_at(1);
     if (name == "Console" && k1 == TokenKind::Dot) {
         if (std::optional<ConsoleOp> op = console_method(p.peek_token(2)))
-            return parse_console_out(p, *op);
+            return parse_console_out(p, *op, out);
     }
-    std::string target(name);
     switch (k1) {
         case TokenKind::Assign:
         case TokenKind::ColonAssign:
@@ -213,22 +217,28 @@ std::optional<Stmt> parse_simple_statement(Parser& p, std::string_view name) {
         case TokenKind::SlashAssign:
         case TokenKind::PercentAssign:
         case TokenKind::StarStarAssign:
-            return parse_variable_assign(p, std::move(target));
+            return parse_variable_assign(p, name, out);
         case TokenKind::PlusPlus:
         case TokenKind::MinusMinus:
-            return parse_increment(p, std::move(target));
+            return parse_increment(p, name, out);
         case TokenKind::LBracket:
-            return parse_indexed_assign(p, std::move(target));
+            return parse_indexed_assign(p, name, out);
         case TokenKind::Dot:
             if (p.peek_at(2) == TokenKind::Identifier && is_assign_op(p.peek_at(3)))
-                return parse_member_assign(p, std::move(target));
-            return expression_statement(p);
+                return parse_member_assign(p, name, out);
+            return expression_statement(p, out);
         case TokenKind::Identifier:
         case TokenKind::Less:
-            return Stmt(parse_var_decl(p, false));
+            return declaration_into(p, out);
         default:
-            return expression_statement(p);
+            return expression_statement(p, out);
     }
+}
+
+std::optional<Stmt> parse_simple_statement(Parser& p, std::string_view name) {
+    StmtList one;
+    parse_simple_statement_into(p, name, one);
+    return std::move(one.front());
 }
 
 }  // namespace tesvo

@@ -48,28 +48,10 @@ struct IfLink {
     Span span;
 };
 
-// An else-if chain is read with a loop and folded from its last link, so a
-// long chain does not nest the parser's calls.
-bool parse_if(Parser& p, StmtList& out) {
-    const Token& if_tok = p.advance();
-    Expr cond = parse_condition(p);
-    std::optional<StmtList> then_body = parse_block(p, if_tok.span.line, if_tok.span.column);
-    if (!then_body) return false;
-    std::vector<IfLink> chain;
-    chain.push_back(IfLink{std::move(cond), std::move(*then_body), if_tok.span});
-    std::optional<StmtList> last_else;
-    while (p.check(TokenKind::KwElse)) {
-        const Token& else_tok = p.advance();
-        if (p.match_kind(TokenKind::KwIf)) {
-            Expr c = parse_condition(p);
-            std::optional<StmtList> b = parse_block(p, else_tok.span.line, else_tok.span.column);
-            if (!b) return false;
-            chain.push_back(IfLink{std::move(c), std::move(*b), else_tok.span});
-            continue;
-        }
-        last_else = parse_block(p, else_tok.span.line, else_tok.span.column);
-        break;
-    }
+// Builds the nested statements of an else-if chain from its last link
+// outwards.
+TESVO_NOINLINE void fold_if_chain(std::vector<IfLink>& chain, std::optional<StmtList> last_else,
+                                  StmtList& out) {
     Stmt node = Stmt::If{std::move(chain.back().cond), std::move(chain.back().body),
                          std::move(last_else), chain.back().span};
     for (size_t i = chain.size() - 1; i-- > 0;) {
@@ -79,10 +61,31 @@ bool parse_if(Parser& p, StmtList& out) {
                              std::move(else_body), chain[i].span};
     }
     out.push_back(std::move(node));
+}
+
+// An else-if chain is read with a loop, so a long chain does not nest the
+// parser's calls. Each link's header is its `if`, or the `else` before it.
+TESVO_NOINLINE bool parse_if(Parser& p, StmtList& out) {
+    std::vector<IfLink> chain;
+    std::optional<StmtList> last_else;
+    const Token* header = &p.advance();
+    while (true) {
+        chain.push_back(IfLink{parse_condition(p), {}, header->span});
+        std::optional<StmtList> body = parse_block(p, header->span.line, header->span.column);
+        if (!body) return false;
+        chain.back().body = std::move(*body);
+        if (!p.check(TokenKind::KwElse)) break;
+        header = &p.advance();
+        if (!p.match_kind(TokenKind::KwIf)) {
+            last_else = parse_block(p, header->span.line, header->span.column);
+            break;
+        }
+    }
+    fold_if_chain(chain, std::move(last_else), out);
     return true;
 }
 
-bool parse_switch(Parser& p, StmtList& out) {
+TESVO_NOINLINE bool parse_switch(Parser& p, StmtList& out) {
     Span span = p.advance().span;
     Expr scrutinee = parse_condition(p);
     if (!p.check(TokenKind::LBrace)) {
@@ -133,7 +136,7 @@ bool parse_switch(Parser& p, StmtList& out) {
     return true;
 }
 
-bool parse_do_while(Parser& p, StmtList& out) {
+TESVO_NOINLINE bool parse_do_while(Parser& p, StmtList& out) {
     Span span = p.advance().span;
     StmtList body = parse_brace_block(p);
     const Token& t = p.advance();
@@ -143,7 +146,7 @@ bool parse_do_while(Parser& p, StmtList& out) {
     return true;
 }
 
-bool parse_for(Parser& p, StmtList& out) {
+TESVO_NOINLINE bool parse_for(Parser& p, StmtList& out) {
     const Token& for_tok = p.advance();
     p.match_kind(TokenKind::LParen);
     std::string var = take_name(p, "identificador");
@@ -172,7 +175,7 @@ bool parse_for(Parser& p, StmtList& out) {
     return true;
 }
 
-bool parse_foreach(Parser& p, StmtList& out) {
+TESVO_NOINLINE bool parse_foreach(Parser& p, StmtList& out) {
     const Token& kw = p.advance();
     p.match_kind(TokenKind::LParen);
     std::optional<SemaType> elem_ty;
@@ -202,7 +205,7 @@ bool parse_foreach(Parser& p, StmtList& out) {
     return true;
 }
 
-bool parse_try(Parser& p, StmtList& out) {
+TESVO_NOINLINE bool parse_try(Parser& p, StmtList& out) {
     Span span = p.advance().span;
     Stmt::Try& node = out.emplace_back(Stmt::Try{}).as<Stmt::Try>();
     node.span = span;
@@ -224,6 +227,51 @@ bool parse_try(Parser& p, StmtList& out) {
     }
     if (p.match_kind(TokenKind::KwFinally)) node.finally_body = parse_brace_block(p);
     return true;
+}
+
+TESVO_NOINLINE bool parse_declaration(Parser& p, bool is_const, StmtList& out) {
+    out.emplace_back(parse_var_decl(p, is_const));
+    return true;
+}
+
+TESVO_NOINLINE bool parse_while(Parser& p, StmtList& out) {
+    const Token& kw = p.advance();
+    Expr cond = parse_condition(p);
+    std::optional<StmtList> body = parse_block(p, kw.span.line, kw.span.column);
+    if (!body) return false;
+    out.emplace_back(Stmt::While{std::move(cond), std::move(*body), kw.span});
+    return true;
+}
+
+// throw, emit, break and continue.
+TESVO_NOINLINE bool parse_jump(Parser& p, StmtList& out) {
+    const Token& kw = p.advance();
+    switch (kw.kind) {
+        case TokenKind::KwThrow: out.emplace_back(Stmt::Throw{parse_expression(p), kw.span}); break;
+        case TokenKind::KwEmit: {
+            ExprPtr value;
+            if (p.match_kind(TokenKind::Arrow)) value = parse_expression_node(p);
+            out.emplace_back(Stmt::Emit{std::move(value), kw.span});
+            break;
+        }
+        case TokenKind::KwBreak: out.emplace_back(Stmt::Break{kw.span}); break;
+        default: out.emplace_back(Stmt::Continue{kw.span}); break;
+    }
+    return true;
+}
+
+// `case`/`default` outside a switch, `catch`/`finally` without a try: one
+// diagnostic, and a stray clause's header and body go with it.
+TESVO_NOINLINE bool misplaced_clause(Parser& p) {
+    const Token& t = p.advance();
+    if (t.kind == TokenKind::KwCase || t.kind == TokenKind::KwDefault) {
+        p.report_coded("'" + t.lexeme + "' fuera de un switch", t.span, ErrorCode::TQ25);
+        return false;
+    }
+    p.report_coded("'" + t.lexeme + "' sin un bloque try previo", t.span, ErrorCode::TQ40);
+    if (p.check(TokenKind::LParen)) skip_balanced(p, TokenKind::LParen, TokenKind::RParen);
+    if (p.check(TokenKind::LBrace)) skip_balanced(p, TokenKind::LBrace, TokenKind::RBrace);
+    return false;
 }
 
 }  // namespace
@@ -255,60 +303,26 @@ Expr parse_condition(Parser& p) {
 
 bool parse_statement_into(Parser& p, StmtList& out) {
     const Token& t = p.current();
-    if (starts_declaration(t.kind)) {
-        out.emplace_back(parse_var_decl(p, false));
-        return true;
-    }
+    if (starts_declaration(t.kind)) return parse_declaration(p, false, out);
     switch (t.kind) {
-        case TokenKind::KwConst: out.emplace_back(parse_var_decl(p, true)); return true;
+        case TokenKind::KwConst: return parse_declaration(p, true, out);
         case TokenKind::Identifier: parse_simple_statement_into(p, t.text, out); return true;
         case TokenKind::KwSelf: parse_simple_statement_into(p, "self", out); return true;
         case TokenKind::KwIf: return parse_if(p, out);
         case TokenKind::KwSwitch: return parse_switch(p, out);
-        case TokenKind::KwWhile: {
-            p.advance();
-            Expr cond = parse_condition(p);
-            std::optional<StmtList> body = parse_block(p, t.span.line, t.span.column);
-            if (!body) return false;
-            out.emplace_back(Stmt::While{std::move(cond), std::move(*body), t.span});
-            return true;
-        }
+        case TokenKind::KwWhile: return parse_while(p, out);
         case TokenKind::KwDo: return parse_do_while(p, out);
         case TokenKind::KwFor: return parse_for(p, out);
         case TokenKind::KwForeach: return parse_foreach(p, out);
         case TokenKind::KwTry: return parse_try(p, out);
-        case TokenKind::KwThrow: {
-            p.advance();
-            out.emplace_back(Stmt::Throw{parse_expression(p), t.span});
-            return true;
-        }
-        case TokenKind::KwEmit: {
-            p.advance();
-            ExprPtr value;
-            if (p.match_kind(TokenKind::Arrow)) value = parse_expression_node(p);
-            out.emplace_back(Stmt::Emit{std::move(value), t.span});
-            return true;
-        }
+        case TokenKind::KwThrow:
+        case TokenKind::KwEmit:
         case TokenKind::KwBreak:
-            p.advance();
-            out.emplace_back(Stmt::Break{t.span});
-            return true;
-        case TokenKind::KwContinue:
-            p.advance();
-            out.emplace_back(Stmt::Continue{t.span});
-            return true;
+        case TokenKind::KwContinue: return parse_jump(p, out);
         case TokenKind::KwCase:
         case TokenKind::KwDefault:
-            p.report_coded("'" + t.lexeme + "' fuera de un switch", t.span, ErrorCode::TQ25);
-            p.advance();
-            return false;
         case TokenKind::KwCatch:
-        case TokenKind::KwFinally:
-            p.report_coded("'" + t.lexeme + "' sin un bloque try previo", t.span, ErrorCode::TQ40);
-            p.advance();
-            if (p.check(TokenKind::LParen)) skip_balanced(p, TokenKind::LParen, TokenKind::RParen);
-            if (p.check(TokenKind::LBrace)) skip_balanced(p, TokenKind::LBrace, TokenKind::RBrace);
-            return false;
+        case TokenKind::KwFinally: return misplaced_clause(p);
         default:
             p.push_expected_error(t.span, "sentencia válida", t.lexeme);
             return false;

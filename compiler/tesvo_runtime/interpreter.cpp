@@ -39,8 +39,8 @@ const Binding* Scope::find(Symbol s) const {
         if (s >= index_.size() || index_[s] == 0) return nullptr;
         return &entries_[index_[s] - 1].second;
     }
-    for (size_t i = entries_.size(); i-- > 0;)
-        if (entries_[i].first == s) return &entries_[i].second;
+    for (size_t i = keys_.size(); i-- > 0;)
+        if (keys_[i] == s) return &entries_[i].second;
     return nullptr;
 }
 
@@ -51,6 +51,7 @@ Binding& Scope::put(Symbol s, Value value, SemaType declared) {
         return *b;
     }
     entries_.emplace_back(s, Binding{std::move(value), std::move(declared)});
+    keys_.push_back(s);
     const size_t pos = entries_.size();
     if (!index_.empty()) {
         if (s >= index_.size()) index_.resize(size_t(s) + 1, 0);
@@ -67,6 +68,7 @@ Binding& Scope::put(Symbol s, Value value, SemaType declared) {
 
 void Scope::clear() {
     entries_.clear();
+    keys_.clear();
     index_.clear();
 }
 

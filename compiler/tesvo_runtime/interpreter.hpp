@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -65,7 +66,8 @@ class Scope {
 public:
     Binding* find(Symbol s);
     const Binding* find(Symbol s) const;
-    // Replaces the binding of s in this scope, or adds one.
+    // Replaces the binding of s in this scope, or adds one. The reference
+    // lasts until the next name is added to this scope.
     Binding& put(Symbol s, Value value, SemaType declared);
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -74,8 +76,9 @@ public:
     void clear();
 
 private:
-    static constexpr size_t kIndexThreshold = 16;
+    static constexpr size_t kIndexThreshold = 32;
     std::vector<std::pair<Symbol, Binding>> entries_;
+    std::vector<Symbol> keys_;     // the entries' symbols, packed for the scan
     std::vector<uint32_t> index_;  // symbol -> position + 1; empty while the scope is small
 };
 
@@ -94,8 +97,10 @@ public:
     Interpreter& operator=(const Interpreter&) = delete;
 
     // The open block scopes of every active call, outermost first. A user call
-    // only sees its own part of this list (see enter_call).
-    std::vector<Scope> scopes;
+    // only sees its own part of this list (see enter_call). A deque, so that
+    // opening and closing scopes never moves the others: a Binding* stays
+    // valid while its scope is open and no name is added to that scope.
+    std::deque<Scope> scopes;
     // Uncaught-error report lines of the runs made with this state.
     std::vector<std::string> errors;
     std::chrono::steady_clock::time_point start;

@@ -1,6 +1,8 @@
 // The debug form of runtime values shown by the bytecode listing, e.g. Int(5),
 // Vector([Int(1), Int(2)]), Struct { ty: "P", fields: {"x": Int(1)} }.
 #include <cstdio>
+#include <iterator>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ void append_char_literal(std::string& out, char32_t c) {
 
 // Work item: literal text, a value or a trie node still to print.
 struct Task {
-    enum class Kind : uint8_t { Text, Value, Node } kind;
+    enum class Kind : uint8_t { Literal, Text, Value, Node } kind;
+    const char* literal = nullptr;
     std::string text;
     const tesvo::Value* value = nullptr;
     const TrieNode* node = nullptr;
@@ -63,6 +66,7 @@ public:
             Task t = std::move(tasks_.back());
             tasks_.pop_back();
             switch (t.kind) {
+                case Task::Kind::Literal: out_ += t.literal; break;
                 case Task::Kind::Text: out_ += t.text; break;
                 case Task::Kind::Value: value(*t.value); break;
                 case Task::Kind::Node: node(*t.node); break;
@@ -73,9 +77,10 @@ public:
 
 private:
     // Tasks run last-in first-out, so each group is queued in reverse.
-    void push_text(std::string s) { tasks_.push_back(Task{Task::Kind::Text, std::move(s)}); }
-    void push_value(const Value& v) { tasks_.push_back(Task{Task::Kind::Value, {}, &v}); }
-    void push_node(const TrieNode& n) { tasks_.push_back(Task{Task::Kind::Node, {}, nullptr, &n}); }
+    void push_text(const char* s) { tasks_.push_back(Task{Task::Kind::Literal, s, {}}); }
+    void push_text(std::string s) { tasks_.push_back(Task{Task::Kind::Text, nullptr, std::move(s)}); }
+    void push_value(const Value& v) { tasks_.push_back(Task{Task::Kind::Value, nullptr, {}, &v}); }
+    void push_node(const TrieNode& n) { tasks_.push_back(Task{Task::Kind::Node, nullptr, {}, nullptr, &n}); }
 
     template <class Seq>
     void sequence(const Seq& items) {
@@ -115,37 +120,24 @@ private:
                 return;
             case ValueKind::Set: {
                 out_ += "Set({";
-                std::vector<const Value*> items;
-                for (const SetEntry& e : v.as_set()) items.push_back(&e.key);
                 push_text("})");
-                for (size_t i = items.size(); i-- > 0;) {
-                    push_value(*items[i]);
-                    if (i > 0) push_text(", ");
-                }
+                push_entries(ValueInternals::entries(v.as_set()));
                 return;
             }
             case ValueKind::Tree: {
                 out_ += "Tree({";
-                std::vector<const Value*> items;
-                for (const Value& e : v.as_tree()) items.push_back(&e);
                 push_text("})");
-                for (size_t i = items.size(); i-- > 0;) {
-                    push_value(*items[i]);
-                    if (i > 0) push_text(", ");
+                const TreeSet& items = v.as_tree();
+                for (auto it = items.rbegin(); it != items.rend(); ++it) {
+                    push_value(*it);
+                    if (std::next(it) != items.rend()) push_text(", ");
                 }
                 return;
             }
             case ValueKind::Map: {
                 out_ += "Map({";
-                std::vector<const MapEntry*> items;
-                for (const MapEntry& e : v.as_map()) items.push_back(&e);
                 push_text("})");
-                for (size_t i = items.size(); i-- > 0;) {
-                    push_value(items[i]->value);
-                    push_text(": ");
-                    push_value(items[i]->key);
-                    if (i > 0) push_text(", ");
-                }
+                push_entries(ValueInternals::entries(v.as_map()));
                 return;
             }
             case ValueKind::Trie:
@@ -157,20 +149,17 @@ private:
                 out_ += "Graph(GraphVal { adj: {";
                 push_text("} })");
                 const auto& adj = v.as_graph().adj;
-                std::vector<std::pair<const Value*, const EdgeMap*>> nodes;
-                for (const auto& [n, edges] : adj) nodes.emplace_back(&n, &edges);
-                for (size_t i = nodes.size(); i-- > 0;) {
+                for (auto n = adj.rbegin(); n != adj.rend(); ++n) {
                     push_text("}");
-                    std::vector<std::pair<const Value*, double>> edges;
-                    for (const auto& [target, w] : *nodes[i].second) edges.emplace_back(&target, w);
-                    for (size_t j = edges.size(); j-- > 0;) {
-                        push_text(": " + double_to_debug(edges[j].second));
-                        push_value(*edges[j].first);
-                        if (j > 0) push_text(", ");
+                    const EdgeMap& edges = n->second;
+                    for (auto e = edges.rbegin(); e != edges.rend(); ++e) {
+                        push_text(": " + double_to_debug(e->second));
+                        push_value(e->first);
+                        if (std::next(e) != edges.rend()) push_text(", ");
                     }
                     push_text(": {");
-                    push_value(*nodes[i].first);
-                    if (i > 0) push_text(", ");
+                    push_value(n->first);
+                    if (std::next(n) != adj.rend()) push_text(", ");
                 }
                 return;
             }
@@ -203,16 +192,30 @@ private:
 
     void node(const TrieNode& n) {
         out_ += "TrieNode { children: {";
-        push_text(std::string("}, terminal: ") + (n.terminal ? "true" : "false") + " }");
-        std::vector<std::pair<char32_t, const TrieNode*>> kids;
-        for (const auto& [c, child] : n.children) kids.emplace_back(c, &child);
-        for (size_t i = kids.size(); i-- > 0;) {
-            push_node(*kids[i].second);
+        push_text(n.terminal ? "}, terminal: true }" : "}, terminal: false }");
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
+            push_node(it->second);
             std::string key;
-            if (i > 0) key += ", ";
-            append_char_literal(key, kids[i].first);
+            if (std::next(it) != n.children.rend()) key += ", ";
+            append_char_literal(key, it->first);
             key += ": ";
             push_text(std::move(key));
+        }
+    }
+
+    // Set and Map entries in insertion order (queued in reverse).
+    template <class Entry>
+    void push_entries(const std::vector<Entry>& entries) {
+        size_t first_live = 0;
+        while (first_live < entries.size() && !entries[first_live].live) ++first_live;
+        for (size_t i = entries.size(); i-- > first_live;) {
+            if (!entries[i].live) continue;
+            if constexpr (std::is_same_v<Entry, MapEntry>) {
+                push_value(entries[i].value);
+                push_text(": ");
+            }
+            push_value(entries[i].key);
+            if (i > first_live) push_text(", ");
         }
     }
 

@@ -103,15 +103,17 @@ OptType Sema::infer(const Expr& e, bool lenient) {
 OptType Sema::infer_binary(const Expr& e, bool lenient) {
     // A left-nested chain (a + b + c ...) is typed bottom-up with a loop:
     // the leftmost operand first, then each right operand in source order.
-    std::vector<const Expr::Binary*> spine;
+    // The chain's nodes sit on a scratch stack shared with nested chains.
+    const size_t base = spine_.size();
     const Expr* cur = &e;
     while (const auto* b = cur->get_if<Expr::Binary>()) {
-        spine.push_back(b);
+        spine_.push_back(b);
         cur = b->left.get();
     }
     OptType left = infer(*cur, lenient);
-    for (size_t i = spine.size(); i-- > 0;) {
-        const Expr::Binary& b = *spine[i];
+    while (spine_.size() > base) {
+        const Expr::Binary& b = *spine_.back();
+        spine_.pop_back();
         OptType right = infer(*b.right, lenient);
         OptType result;
         bool decided = false;
@@ -209,7 +211,7 @@ OptType Sema::quiet_binary(const Expr& e) {
     // Comparisons and logic give a truth value; a string literal operand a
     // text; everything else the shared numeric type. Chains are walked down
     // to the first node that decides without its left operand.
-    std::vector<const Expr::Binary*> spine;
+    const size_t base = spine_.size();
     const Expr* cur = &e;
     OptType acc;
     bool have = false;
@@ -224,11 +226,15 @@ OptType Sema::quiet_binary(const Expr& e) {
             have = true;
             break;
         }
-        spine.push_back(b);
+        spine_.push_back(b);
         cur = b->left.get();
     }
     if (!have) acc = quiet(*cur);
-    for (size_t i = spine.size(); i-- > 0;) acc = common_numeric_type(acc, quiet(*spine[i]->right));
+    while (spine_.size() > base) {
+        const Expr::Binary* b = spine_.back();
+        spine_.pop_back();
+        acc = common_numeric_type(acc, quiet(*b->right));
+    }
     return acc;
 }
 

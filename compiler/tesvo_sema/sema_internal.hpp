@@ -155,6 +155,8 @@ private:
     // do not change while one expression is typed, and every node is typed
     // within its own statement only, so entries never go stale.
     std::unordered_map<const Expr*, OptType> quiet_memo_;
+    // Scratch stack of binary chains being typed (nested chains push above).
+    std::vector<const Expr::Binary*> spine_;
 };
 
 // Pure helpers of declarations.cpp.

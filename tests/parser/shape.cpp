@@ -69,7 +69,12 @@ std::string shape(const Expr& e) {
                 out += join(n.items);
                 if (!n.entries.empty()) {
                     out += " |";
-                    for (const auto& [k, v] : n.entries) out += " " + shape(k) + ": " + shape(v);
+                    for (const auto& [k, v] : n.entries) {
+                        out += ' ';
+                        out += shape(k);
+                        out += ": ";
+                        out += shape(v);
+                    }
                 }
                 return out + "]";
             }
@@ -116,8 +121,14 @@ std::string shape(const Stmt& s) {
                 std::string out = "Switch(" + shape(n.scrutinee) + "){";
                 for (const CaseClause& c : n.cases) {
                     out += "case";
-                    for (const CaseLabel& l : c.labels)
-                        out += " " + shape(l.value) + (l.is_range ? "..." + shape(l.high) : "");
+                    for (const CaseLabel& l : c.labels) {
+                        out += ' ';
+                        out += shape(l.value);
+                        if (l.is_range) {
+                            out += "...";
+                            out += shape(l.high);
+                        }
+                    }
                     out += ":" + body(c.body) + " ";
                 }
                 if (n.default_body) out += "default:" + body(*n.default_body);
@@ -174,10 +185,13 @@ std::string shape(const StructDecl& s) {
 }
 
 std::string shape(const Program& p) {
-    std::string out = shape(p.statements);
-    for (const FunctionDecl& f : p.functions) out += " || " + shape(f);
-    for (const StructDecl& s : p.structs) out += " || " + shape(s);
-    for (const std::string& i : p.imports) out += " || import " + i;
+    std::vector<std::string> parts;
+    if (!p.statements.empty()) parts.push_back(shape(p.statements));
+    for (const FunctionDecl& f : p.functions) parts.push_back(shape(f));
+    for (const StructDecl& s : p.structs) parts.push_back(shape(s));
+    for (const std::string& i : p.imports) parts.push_back("import " + i);
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? " || " : "") + parts[i];
     return out;
 }
 

@@ -14,7 +14,7 @@ std::string shape(const Stmt& s);
 std::string shape(const StmtList& list);
 std::string shape(const FunctionDecl& f);
 std::string shape(const StructDecl& s);
-// Statements, then functions, structs and imports when present.
+// Statements, functions, structs and imports, each present one joined by " || ".
 std::string shape(const Program& p);
 
 // "TQ90 3:5+1 message", one entry per diagnostic; a warning is marked "W".

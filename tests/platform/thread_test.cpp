@@ -14,9 +14,9 @@ namespace {
 // Uses about `frames` KiB of stack; the volatile buffer keeps every frame alive.
 int deep(int frames) {
     volatile char buffer[1024];
-    buffer[0] = static_cast<char>(frames);
-    if (frames == 0) return buffer[0];
-    return deep(frames - 1) + (buffer[0] != 0 ? 1 : 0);
+    buffer[0] = 1;
+    if (frames == 0) return 0;
+    return deep(frames - 1) + buffer[0];
 }
 
 TEST(ThreadTest, DeepStackHoldsWhatTheDefaultStackCannot) {

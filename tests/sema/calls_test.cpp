@@ -10,7 +10,7 @@ TEST(Calls, BuiltinModules) {
         {"a module function without its import is reported and still typed",
          "bool b = math.sqrt(4)\n",
          {"E TQ82 1:15+4 se usa 'math' sin importarla; agrega '#inject math';",
-          "E TQ07 1:15+4 no se puede asignar 'double' a la variable 'b' de tipo 'bool'"}},
+          "E TQ07 1:19+1 no se puede asignar 'double' a la variable 'b' de tipo 'bool'"}},
         {"time.sleep counts and types its argument",
          "#inject time;\ntime.sleep()\ntime.sleep(1.5, 2)\ntime.sleep(10)\ntime.sleep('c')\n",
          {"E TQ32 2:6+5 time.sleep espera 1 argumento (milisegundos) y se pasaron 0",
@@ -27,9 +27,9 @@ TEST(Calls, BuiltinModules) {
          "#inject file;\n#inject string;\n#inject random;\n#inject time;\n"
          "bool a = file.read(\"p\")\nif (file.exists(\"p\")) {}\nif (string.split(\"a b\", \" \")) {}\n"
          "if (random.entero(1, 2)) {}\nif (time.clock()) {}\n",
-         {"E TQ23 7:12+5 la condición debe ser booleana, no 'Vector'",
-          "E TQ23 8:11+6 la condición debe ser booleana, no 'int'",
-          "E TQ23 9:9+5 la condición debe ser booleana, no 'int'"}},
+         {"E TQ23 7:17+1 la condición debe ser booleana, no 'Vector'",
+          "E TQ23 8:18+1 la condición debe ser booleana, no 'int'",
+          "E TQ23 9:15+1 la condición debe ser booleana, no 'int'"}},
         {"collection module names have no functions",
          "#inject vector;\nbool b = vector.make()\n", {}},
     });
@@ -57,10 +57,10 @@ TEST(Calls, CollectionMethods) {
         {"method results follow the receiver's element, key and value types",
          "Map<string, double> m = {\"a\": 1.5}\nif (m.get(\"a\")) {}\nif (m.pop()) {}\n"
          "if (m.values()) {}\nStack<char> s = ['a']\nif (s.peek()) {}\nif (s.size()) {}\n",
-         {"E TQ23 2:8+1 la condición debe ser booleana, no 'double'",
-          "E TQ23 3:8+1 la condición debe ser booleana, no 'string'",
-          "E TQ23 4:11+1 la condición debe ser booleana, no 'Vector'",
-          "E TQ23 6:8+1 la condición debe ser booleana, no 'char'"}},
+         {"E TQ23 2:10+1 la condición debe ser booleana, no 'double'",
+          "E TQ23 3:10+1 la condición debe ser booleana, no 'string'",
+          "E TQ23 4:13+1 la condición debe ser booleana, no 'Vector'",
+          "E TQ23 6:11+1 la condición debe ser booleana, no 'char'"}},
         {"an uninitialized receiver is typed quietly only",
          "Vector<int> v;\nv.push(1)\n", {}},
         {"methods of other values are unknown and report nothing about themselves",
@@ -113,13 +113,13 @@ TEST(Calls, FunctionsConversionsAndUnknownNames) {
     run_cases({
         {"argument counts and types",
          f + "f()\nf(1, 2, 3)\nf(true)\nf(\"x\")\nf(1, 'c')\n",
-         {"E TQ32 2:2+1 la función 'f' espera entre 1 y 2 argumento(s) y se pasaron 0",
-          "E TQ32 3:2+1 la función 'f' espera entre 1 y 2 argumento(s) y se pasaron 3",
+         {"E TQ32 2:1+1 la función 'f' espera entre 1 y 2 argumento(s) y se pasaron 0",
+          "E TQ32 3:1+1 la función 'f' espera entre 1 y 2 argumento(s) y se pasaron 3",
           "E TQ33 4:3+4 el argumento 0 es 'bool' pero se esperaba 'int'",
           "E TQ33 6:6+3 el argumento 1 es 'char' pero se esperaba 'int'"}},
         {"order: count, the arguments' own, then their types",
          f + "f(nope, true, 3)\n",
-         {"E TQ32 2:2+1 la función 'f' espera entre 1 y 2 argumento(s) y se pasaron 3",
+         {"E TQ32 2:1+1 la función 'f' espera entre 1 y 2 argumento(s) y se pasaron 3",
           "E TQ02 2:3+4 'nope' no existe en este ámbito [ayuda: ¿quisiste decir declarar 'nope' "
           "antes de usarla?]",
           "E TQ33 2:9+4 el argumento 1 es 'bool' pero se esperaba 'int'"}},

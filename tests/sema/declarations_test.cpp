@@ -100,6 +100,8 @@ TEST(Dimensions, SizeArgumentsAndLiteralLengths) {
          {"E TQ07 1:12+1 no se puede asignar 'Map' a la variable 'a' de tipo 'Array'",
           "E TQ09 1:12+1 el arreglo 'a' se declaró con longitud 2 pero el literal tiene 0 "
           "elemento(s)"}},
+        {"empty brackets give a top-level array a value, for functions too",
+         "int e[];\nvoid f() { Console.println(e) }\n", {}},
         {"no literal check once a length was rejected",
          "int a[0] = [1, 2]\n", {"E TQ09 1:7+1 " + kFixed}},
     });

@@ -59,13 +59,26 @@ struct Case {
     std::vector<std::string> expected;
 };
 
-inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+inline std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "  " + l + "\n";
+    return out;
+}
+
+// Compares diagnostic lines and prints both lists whole when they differ.
+inline void expect_lines(const std::vector<std::string>& actual,
+                         const std::vector<std::string>& expected, const std::string& source) {
+    EXPECT_TRUE(actual == expected) << "source:\n"
+                                    << source << "actual:\n"
+                                    << joined(actual) << "expected:\n"
+                                    << joined(expected);
+}
 
 inline void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Checked r = check_one(c.source);
-        EXPECT_EQ(r.lines(), c.expected) << "source:\n" << c.source;
+        expect_lines(r.lines(), c.expected, c.source);
     }
 }
 

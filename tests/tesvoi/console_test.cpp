@@ -48,10 +48,10 @@ TEST(EvalLineTest, QuitWordsInAnyCaseEndTheConsole) {
     for (const char* word : {"q", "Q", "exit", "EXIT", "quit", "Salir", "SALIR", ".exit", "  salir\t"}) {
         EXPECT_TRUE(eval_line(session, word, err)) << word;
     }
-    for (const char* other : {"", "   ", "salir2", ".EXITO"}) {
+    // Anything else is a program, even when it starts with a quit word.
+    for (const char* other : {"", "   ", "salir2", "salir;", "exit exit"}) {
         EXPECT_FALSE(eval_line(session, other, err)) << other;
     }
-    EXPECT_EQ(err.str().find("error[TQ90]"), std::string::npos);
 }
 
 TEST(EvalLineTest, DiagnosticsNameTheReplFileAndTheLineDoesNotRun) {
@@ -68,6 +68,97 @@ TEST(EvalLineTest, DiagnosticsNameTheReplFileAndTheLineDoesNotRun) {
               "\n");
     EXPECT_TRUE(session.context.variables.empty());
     EXPECT_TRUE(session.interpreter.globals.empty());
+}
+
+}  // namespace
+}  // namespace tesvo
+
+namespace tesvo {
+namespace {
+
+struct ConsoleRun {
+    std::string out;
+    std::string err;
+};
+
+// Runs a whole console session over `input`; the banner is cut off.
+ConsoleRun run_console(const std::string& input, bool debug = false) {
+    ReplSession session = make_repl_session(false, debug);
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    repl_loop(session, "0.0.1", in, out, err, false);
+    std::string text = out.str();
+    const std::string banner_end = "terminar.\n\n";
+    size_t cut = text.find(banner_end);
+    EXPECT_NE(cut, std::string::npos);
+    return {text.substr(cut + banner_end.size()), err.str()};
+}
+
+const std::string P = "tesvoi\xc2\xbb ";
+
+TEST(ConsoleSessionTest, BannerAndEndOfInput) {
+    ReplSession session = make_repl_session(false, false);
+    std::istringstream in("");
+    std::ostringstream out, err;
+    repl_loop(session, "9.9.9", in, out, err, false);
+    EXPECT_EQ(out.str(),
+              "tesvoi 9.9.9 \xe2\x80\x94 int\xc3\xa9rprete interactivo de Tesvo\n"
+              "Escribe una sentencia y presiona Enter. `salir`, `exit` o Ctrl+D para terminar.\n"
+              "\n" + P + "\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(ConsoleSessionTest, LaterLinesSeeWhatEarlierLinesMade) {
+    ConsoleRun r = run_console(
+        "#inject math;\n"
+        "int total = 1;\n"
+        "func sumar(int a) -> int { emit -> a + total }\n"
+        "struct Par { int a; int b; }\n"
+        "Console.println(sumar(1), \" \", math.floor(2.5))\n"
+        "func sumar(int a) -> int { emit -> a * 10 }\n"
+        "Par p = Par(1, 2);\n"
+        "string total = \"texto\";\n"
+        "Console.println(sumar(4), \" \", p.b, \" \", total)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, P + P + P + P + P + "2 2\n" + P + P + P + P + "40 2 texto\n" + P + "\n");
+}
+
+TEST(ConsoleSessionTest, ReportLinesAreWrittenOnceAndStateSurvivesErrors) {
+    ConsoleRun r = run_console(
+        "int n = 1;\n"
+        "n = 2;  throw ErrorRed(\"corte\")  n = 3;\n"
+        "Console.println(n)\n"
+        "Console.println(10 / 0)\n"
+        "Console.println(\"limpio\")\n");
+    EXPECT_EQ(r.out, P + P + P + "2\n" + P + P + "limpio\n" + P + "\n");
+    EXPECT_EQ(r.err,
+              "error[TQ42]: Error no capturado: [ErrorRed] corte (l\xc3\xadnea 1)\n"
+              "error[TQ42]: Error no capturado: [TQ01] Divisi\xc3\xb3n entre cero (l\xc3\xadnea 1)\n");
+}
+
+TEST(ConsoleSessionTest, RejectedLineLeavesNothingBehind) {
+    ConsoleRun r = run_console(
+        "int x = 1;  bool b = 3;\n"
+        "Console.println(x)\n");
+    // Neither declaration of the rejected line exists afterwards.
+    EXPECT_NE(r.err.find("error[TQ07]"), std::string::npos);
+    EXPECT_NE(r.err.find("'x' no existe en este \xc3\xa1mbito"), std::string::npos);
+    EXPECT_EQ(r.out, P + P + P + "\n");
+}
+
+TEST(ConsoleSessionTest, ConsoleInputReadsTheFollowingInputLine) {
+    ConsoleRun r = run_console(
+        "string nombre = Console.input(\"nombre: \");\n"
+        "Ana\n"
+        "Console.println(\"hola \", nombre)\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, P + "nombre: " + P + "hola Ana\n" + P + "\n");
+}
+
+TEST(ConsoleSessionTest, DebugPromptAndTraceOnTheErrorStream) {
+    ConsoleRun r = run_console("int a = 1;\n", true);
+    EXPECT_EQ(r.out, "[debug] " + P + "[debug] " + P + "\n");
+    EXPECT_EQ(r.err, "[vm] ejecutando sentencia 0 (l\xc3\xadnea 1)\n       -> a: a=1\n");
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ TEST_F(LoaderTest, FailureMessages) {
         {"\"self.tqs\"", "importación circular detectada en '" + at("self.tqs") + "'"},
         {"\"main.tqs\"", "importación circular detectada en '" + at("main.tqs") + "'"},
         {"nada", "no se encontró la librería '" + at("nada") + "'"},
+        {"\"..\"", "no se encontró la librería '" + at("..") + "'"},
+        {"\"sub/\"", "no se encontró la librería '" + at("sub/") + "'"},
     };
     for (const Case& c : cases) {
         write("main.tqs", "#inject " + c.inject + ";\n");

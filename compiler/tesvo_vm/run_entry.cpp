@@ -1,0 +1,56 @@
+// The run entry: back-end choice, registration, the tree-walking run of the
+// entry program's top-level statements and the uncaught-error report.
+#include "tesvo_vm/run_entry.hpp"
+
+#include <iostream>
+
+#include "tesvo_vm/evaluator.hpp"
+
+namespace tesvo {
+
+Interpreter make_interpreter(bool use_bytecode, bool debug) {
+    Interpreter interp;
+    interp.use_bytecode = use_bytecode;
+    interp.debug = debug;
+    return interp;
+}
+
+std::string uncaught_report_line(const RuntimeError& error) {
+    std::string line = "error[TQ42]: Error no capturado: [";
+    line += error.code.empty() ? error.kind : error.code;
+    line += "] ";
+    line += error.message;
+    line += " (línea ";
+    line += std::to_string(error.line);
+    line += ')';
+    return line;
+}
+
+void report_uncaught(Interpreter& interp, const RuntimeError& error) {
+    interp.errors.push_back(uncaught_report_line(error));
+}
+
+RunResult run_program(Interpreter& interp, const std::vector<Program>& programs, const RunIo& io) {
+    if (programs.empty()) return RunResult::Completed;
+    // Names are interned before registering, so the registered copies of the
+    // declarations carry their ids too.
+    bind_symbols(interp.symbols, programs);
+    interp.register_declarations(programs);
+    if (interp.use_bytecode) {
+        interp.errors.emplace_back(kBytecodeUnavailable);
+        return RunResult::BackendUnavailable;
+    }
+    Evaluator evaluator(interp, interp.debug, io.err ? *io.err : std::cerr, io.in ? *io.in : std::cin);
+    Status status = evaluator.run_statements(programs.front().statements);
+    if (status.ok()) return RunResult::Completed;
+    report_uncaught(interp, status.error());
+    return RunResult::UncaughtError;
+}
+
+RunResult run_single_program(Interpreter& interp, const Program& program, const RunIo& io) {
+    std::vector<Program> one;
+    one.push_back(program);
+    return run_program(interp, one, io);
+}
+
+}  // namespace tesvo

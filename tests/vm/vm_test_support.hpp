@@ -1,0 +1,101 @@
+// Runs Tesvo source on the tree walker with captured streams, for the unit
+// tests of tesvo_vm.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_parser/parser.hpp"
+#include "tesvo_platform/thread.hpp"
+#include "tesvo_sema/checker.hpp"
+#include "tesvo_vm/run_entry.hpp"
+
+namespace tesvo::test {
+
+struct RunOutput {
+    std::string out;
+    std::string err;
+    std::vector<std::string> errors;
+    RunResult result = RunResult::Completed;
+};
+
+// Parses and checks `source` (the test fails on any error diagnostic).
+inline std::vector<Program> checked_programs(std::string_view source) {
+    ParseResult parsed = parse_source(source);
+    std::vector<Program> programs;
+    programs.push_back(std::move(parsed.program));
+    Checker checker;
+    check_programs(checker, programs);
+    for (const Diagnostic& d : parsed.diagnostics)
+        if (d.severity == Severity::Error) ADD_FAILURE() << "syntax: " << d.message << " line " << d.span.line;
+    for (const Diagnostic& d : checker.diagnostics)
+        if (d.severity == Severity::Error) ADD_FAILURE() << "check: " << d.message << " line " << d.span.line;
+    return programs;
+}
+
+// Runs on a thread with the tree walker's deep stack, like tesvoi does.
+inline RunOutput run_programs(Interpreter& interp, const std::vector<Program>& programs,
+                              const std::string& input = "") {
+    RunOutput r;
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in(input);
+    interp.out = &out;
+    RunIo io{&err, &in};
+    ThreadRun t = run_on_thread(kDeepStackBytes, "vm-test", [&] { r.result = run_program(interp, programs, io); });
+    EXPECT_EQ(t.outcome, ThreadOutcome::Finished) << t.failure;
+    r.out = out.str();
+    r.err = err.str();
+    r.errors = interp.errors;
+    return r;
+}
+
+inline RunOutput run_source(std::string_view source, bool debug = false, const std::string& input = "") {
+    std::vector<Program> programs = checked_programs(source);
+    Interpreter interp = make_interpreter(false, debug);
+    return run_programs(interp, programs, input);
+}
+
+// Straight from the parser, without the checker's rewriting.
+inline RunOutput run_unchecked(std::string_view source, bool debug = false, const std::string& input = "") {
+    ParseResult parsed = parse_source(source);
+    for (const Diagnostic& d : parsed.diagnostics)
+        if (d.severity == Severity::Error) ADD_FAILURE() << "syntax: " << d.message << " line " << d.span.line;
+    std::vector<Program> programs;
+    programs.push_back(std::move(parsed.program));
+    Interpreter interp = make_interpreter(false, debug);
+    return run_programs(interp, programs, input);
+}
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* out;
+    const char* report;  // the one uncaught-error line, or "" for none
+    // Trees the checker refuses can still reach the evaluator (nothing but
+    // the runner stops them): run those straight from the parser.
+    bool unchecked = false;
+    const char* input = "";  // the program's standard input
+};
+
+inline void run_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOutput r = c.unchecked ? run_unchecked(c.source, false, c.input) : run_source(c.source, false, c.input);
+        EXPECT_EQ(r.out, c.out);
+        if (*c.report) {
+            ASSERT_EQ(r.errors.size(), 1u);
+            EXPECT_EQ(r.errors[0], c.report);
+            EXPECT_EQ(r.result, RunResult::UncaughtError);
+        } else {
+            EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors[0]);
+            EXPECT_EQ(r.result, RunResult::Completed);
+        }
+    }
+}
+
+}  // namespace tesvo::test
