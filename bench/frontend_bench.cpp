@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "tesvo_lexer/lexer.hpp"
 
@@ -88,15 +90,34 @@ void BM_Tokenize(benchmark::State& state) {
 BENCHMARK(BM_Tokenize)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 #ifdef TESVO_BENCH_PARSE
+// The token list is freed inside parse_source and so counted; the tree is
+// freed outside the timed region (see BM_FreeTree).
 void BM_TokenizeParse(benchmark::State& state) {
     const std::string& src = source_of(state.range(0));
     for (auto _ : state) {
         tesvo::ParseResult r = tesvo::parse_source(src);
         benchmark::DoNotOptimize(r);
+        state.PauseTiming();
+        { tesvo::ParseResult dead = std::move(r); }
+        state.ResumeTiming();
     }
     set_rate(state, src.size());
 }
 BENCHMARK(BM_TokenizeParse)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// Destruction of the whole parse result (tree and diagnostics) alone.
+void BM_FreeTree(benchmark::State& state) {
+    const std::string& src = source_of(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto r = std::make_unique<tesvo::ParseResult>(tesvo::parse_source(src));
+        state.ResumeTiming();
+        r.reset();
+        benchmark::ClobberMemory();
+    }
+    set_rate(state, src.size());
+}
+BENCHMARK(BM_FreeTree)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_tokens(lexed);
     // Interpolation texts are lexed again from their place in the file.
     for (const tesvo::Token& t : lexed.tokens) {
-        for (const tesvo::FStringSegment& s : t.fstring) {
+        for (const tesvo::FStringSegment& s : t.fstring()) {
             if (s.is_interp) check_tokens(tesvo::tokenize(s.text, s.span));
         }
     }

@@ -1,7 +1,9 @@
 // Tokens produced by the lexer and read by the parser.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tesvo_ast/span.hpp"
@@ -42,17 +44,81 @@ struct FStringSegment {
     Span span;  // for an interpolation: position of the first byte of `text`
 };
 
+// A source file of a few megabytes makes millions of tokens, so a token
+// keeps only what nearly every token needs inline (80 bytes): the lexeme,
+// the span, one numeric payload and the kind. The rarer payloads (a text
+// that differs from the lexeme, fs-string segments) live behind a pointer.
 struct Token {
     std::string lexeme;
-    TokenKind kind = TokenKind::Eof;
     Span span;
-    // Payloads; only the one that belongs to `kind` is meaningful.
-    int64_t int_value = 0;                 // IntLiteral
-    float float_value = 0;                 // FloatLiteral
-    double double_value = 0;               // DoubleLiteral
-    char32_t char_value = 0;               // CharLiteral
-    std::string text;                      // Identifier, StringLiteral, directives
-    std::vector<FStringSegment> fstring;   // FStringLiteral
+    // Numeric payload; only the member that belongs to `kind` is meaningful.
+    union {
+        int64_t int_value = 0;  // IntLiteral
+        float float_value;      // FloatLiteral
+        double double_value;    // DoubleLiteral
+        char32_t char_value;    // CharLiteral
+    };
+    TokenKind kind = TokenKind::Eof;
+
+    // Identifier: the name (the lexeme); StringLiteral: the decoded value;
+    // directives: the path or text after the directive word; else empty.
+    const std::string& text() const {
+        if (extra_.p) return extra_.p->text;
+        return kind == TokenKind::Identifier ? lexeme : empty_text();
+    }
+    // FStringLiteral: its segments in order; else empty.
+    const std::vector<FStringSegment>& fstring() const {
+        return extra_.p ? extra_.p->fstring : empty_fstring();
+    }
+    // Set `kind` (and, for an identifier, `lexeme`) first: a text equal to
+    // the one text() already gives takes no storage.
+    void set_text(std::string text) {
+        if (!extra_.p && text == this->text()) return;
+        extra().text = std::move(text);
+    }
+    void set_fstring(std::vector<FStringSegment> segments) {
+        if (!extra_.p && segments.empty()) return;
+        extra().fstring = std::move(segments);
+    }
+
+private:
+    struct Extra {
+        std::string text;
+        std::vector<FStringSegment> fstring;
+    };
+    // Owning pointer that copies deeply, so that Token keeps its implicit
+    // copy and move operations.
+    struct ExtraPtr {
+        std::unique_ptr<Extra> p;
+        ExtraPtr() = default;
+        ExtraPtr(const ExtraPtr& o) : p(o.p ? std::make_unique<Extra>(*o.p) : nullptr) {}
+        ExtraPtr(ExtraPtr&&) noexcept = default;
+        ExtraPtr& operator=(const ExtraPtr& o) {
+            if (this != &o) p = o.p ? std::make_unique<Extra>(*o.p) : nullptr;
+            return *this;
+        }
+        ExtraPtr& operator=(ExtraPtr&&) noexcept = default;
+        ~ExtraPtr() = default;
+    };
+    ExtraPtr extra_;
+
+    Extra& extra() {
+        if (!extra_.p) {
+            extra_.p = std::make_unique<Extra>();
+            if (kind == TokenKind::Identifier) extra_.p->text = lexeme;
+        }
+        return *extra_.p;
+    }
+    static const std::string& empty_text() {
+        static const std::string empty;
+        return empty;
+    }
+    static const std::vector<FStringSegment>& empty_fstring() {
+        static const std::vector<FStringSegment> empty;
+        return empty;
+    }
 };
+
+static_assert(sizeof(Token) <= 80, "tokens are made by the million: keep them small");
 
 }  // namespace tesvo

@@ -48,6 +48,16 @@ SemaType SemaType::map(SemaType key, SemaType value) {
     t.value = std::make_shared<const SemaType>(std::move(value));
     return t;
 }
+SemaType::~SemaType() {
+    // A declaration with many dimensions nests its element types as deeply;
+    // free the chain node by node instead of recursing through it.
+    std::shared_ptr<const SemaType> e = std::move(elem);
+    while (e && e.use_count() == 1) {
+        std::shared_ptr<const SemaType> next = std::move(const_cast<SemaType&>(*e).elem);
+        e = std::move(next);
+    }
+}
+
 const SemaType& SemaType::element() const { return elem ? *elem : unknown_type(); }
 const SemaType& SemaType::map_value() const { return value ? *value : unknown_type(); }
 

@@ -27,6 +27,11 @@ struct SemaType {
 
     SemaType() = default;
     SemaType(TypeKind k) : kind(k) {}  // NOLINT: implicit on purpose, for payload-free kinds
+    SemaType(const SemaType&) = default;
+    SemaType(SemaType&&) noexcept = default;
+    SemaType& operator=(const SemaType&) = default;
+    SemaType& operator=(SemaType&&) noexcept = default;
+    ~SemaType();
 
     static SemaType structure(std::string name);
     static SemaType error_type(std::string name);

@@ -11,6 +11,13 @@
 
 #include "tesvo_lexer/utf8.hpp"
 
+// Keeps the rare list regrowth out of the per-token path.
+#if defined(_MSC_VER)
+#define TESVO_LEXER_NOINLINE __declspec(noinline)
+#else
+#define TESVO_LEXER_NOINLINE __attribute__((noinline))
+#endif
+
 namespace tesvo {
 
 namespace {
@@ -41,12 +48,8 @@ Diagnostic unclosed(const char* message, uint64_t line, uint64_t column, uint64_
 void fill_name(Token& t, std::string_view word, uint64_t line, uint64_t column) {
     t.span = Span{line, column, word.size()};
     t.lexeme.assign(word);
-    if (auto kw = keyword_kind(word)) {
-        t.kind = *kw;
-    } else {
-        t.kind = TokenKind::Identifier;
-        t.text.assign(word);
-    }
+    // An identifier's text is its lexeme.
+    t.kind = keyword_kind(word).value_or(TokenKind::Identifier);
 }
 
 class Lexer {
@@ -121,8 +124,26 @@ private:
         return s_.source.find(needle, from);
     }
 
+    // A new token at the end of the list. When the list is full, its new
+    // room is extrapolated from the token density seen so far, so that
+    // dense input (a long `1+1+...`) moves the list about once instead of
+    // once per doubling.
+    Token& new_token() {
+        if (out_.size() == out_.capacity()) [[unlikely]] grow();
+        return out_.emplace_back();
+    }
+
+    TESVO_LEXER_NOINLINE void grow() {
+        const size_t have = out_.size();
+        // Tokens never outnumber the bytes consumed, so the estimate stays
+        // below 1.125 tokens per remaining byte.
+        const double per_byte = static_cast<double>(have + 1) / static_cast<double>(s_.pos + 1);
+        const auto rest = static_cast<size_t>(per_byte * static_cast<double>(n_ > s_.pos ? n_ - s_.pos : 0) * 1.125);
+        out_.reserve(std::max(have + have / 2, have + rest) + 16);
+    }
+
     Token& push(TokenKind kind, std::string lexeme, uint64_t line, uint64_t column, uint64_t length) {
-        Token& t = out_.emplace_back();
+        Token& t = new_token();
         t.kind = kind;
         t.lexeme = std::move(lexeme);
         t.span = Span{line, column, length};
@@ -141,8 +162,7 @@ private:
         uint64_t line = s_.line, col = s_.column;
         ++s_.pos;
         ++s_.column;
-        Token& t = push(TokenKind::Identifier, text, line, col, 1);
-        t.text = text;
+        push(TokenKind::Identifier, text, line, col, 1);  // its text is the lexeme
     }
 
     void skip_whitespace() {
@@ -197,7 +217,7 @@ private:
                 if (c1 == '-' && peek(2) == '-' && peek(3) == '>') {
                     Span sp{s_.line, s_.column, 4};
                     bump_plain(4);
-                    out_.push_back(make_swap_token(TokenKind::Swap, sp));
+                    new_token() = make_swap_token(TokenKind::Swap, sp);
                     return;
                 }
                 return op(TokenKind::Less, 1);
@@ -231,7 +251,7 @@ private:
         size_t e = s_.pos + 1;
         while (e < n_ && is_name_byte(static_cast<unsigned char>(src_[e]))) ++e;
         std::string_view word(src_ + s_.pos, e - s_.pos);
-        Token& t = out_.emplace_back();
+        Token& t = new_token();
         fill_name(t, word, s_.line, s_.column);
         bump_plain(word.size());
     }
@@ -290,7 +310,7 @@ private:
                 bump_plain(e - s_.pos);
             }
             Token& t = push(TokenKind::InjectDirective, prefixed("#inject ", path), line, col, s_.pos - hash_pos);
-            t.text = std::move(path);
+            t.set_text(std::move(path));
             return;
         }
         if (word == "sys") {
@@ -300,7 +320,7 @@ private:
             std::string text(utf8_trim_white_space(std::string_view(src_ + s_.pos, e - s_.pos)));
             bump_plain(e - s_.pos);
             Token& t = push(TokenKind::SysDirective, prefixed("#sys ", text), line, col, s_.pos - hash_pos);
-            t.text = std::move(text);
+            t.set_text(std::move(text));
             return;
         }
         // Any other word: the rest of the line is ignored.
@@ -369,8 +389,8 @@ private:
         }
         Token& t = push(is_float ? TokenKind::FloatLiteral : TokenKind::DoubleLiteral, std::move(lexeme),
                         line, col, length);
-        t.float_value = fvalue;
-        t.double_value = dvalue;
+        if (is_float) t.float_value = fvalue;
+        else t.double_value = dvalue;
     }
 
     // An out-of-range decimal text overflows when its integer part is not
@@ -422,7 +442,7 @@ private:
         }
         Token& t = push(TokenKind::StringLiteral, std::string(src_ + start + 1, s_.pos - start - 1), line,
                         col, s_.pos - start);
-        t.text = std::move(value);
+        t.set_text(std::move(value));
     }
 
     void char_literal() {
@@ -517,7 +537,7 @@ private:
         }
         Token& t = push(TokenKind::FStringLiteral, std::string(src_ + start, s_.pos - start), line, col,
                         s_.pos - start);
-        t.fstring = std::move(parts);
+        t.set_fstring(std::move(parts));
     }
 };
 
@@ -611,11 +631,13 @@ Token make_swap_token(TokenKind kind, Span span) {
 
 LexResult tokenize(Scanner scanner) {
     LexResult result;
-    // Typical code has about one token per five bytes. The reservation is
-    // capped so that a huge file of mostly comments or text does not claim
-    // memory it never uses; beyond the cap the list grows as usual.
+    // Typical code has about one token per five bytes; a little more room
+    // costs only address space, a regrowth a copy of the list. The
+    // reservation is capped so that a huge file of mostly comments or text
+    // does not claim address space it never uses; beyond the cap the list
+    // grows from the density seen (Lexer::grow).
     constexpr size_t kMaxReserve = size_t(1) << 21;
-    result.tokens.reserve(std::min(scanner.source.size() / 5 + 4, kMaxReserve));
+    result.tokens.reserve(std::min(scanner.source.size() / 4 + 16, kMaxReserve));
     Lexer lexer(scanner, result.tokens);
     lexer.run();
     result.errors = std::move(scanner.errors);

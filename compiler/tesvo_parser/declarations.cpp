@@ -82,30 +82,30 @@ bool is_console_clear(std::string_view text) {
 
 void parse_inject(Parser& p) {
     const Token& t = p.advance();
-    p.imports.push_back(normalise_import(t.text));
+    p.imports.push_back(normalise_import(t.text()));
     if (!p.match_kind(TokenKind::Semicolon))
         p.push_expected_error(p.current().span, "';' después de #inject", p.current().lexeme);
 }
 
 void parse_sys(Parser& p, StmtList& statements) {
     const Token& t = p.advance();
-    if (is_console_clear(t.text)) {
+    if (is_console_clear(t.text())) {
         statements.emplace_back(Stmt::Console{ConsoleOp::Clear, {}, t.span});
     } else {
         p.push_expected_error(t.span, "directiva compatible `#sys Console(clear)`",
-                              "#sys " + t.text);
+                              "#sys " + t.text());
     }
     p.match_kind(TokenKind::Semicolon);
 }
 
 std::string take_name(Parser& p, const Token& t, std::string_view expected) {
-    if (t.kind == TokenKind::Identifier) return t.text;
+    if (t.kind == TokenKind::Identifier) return t.text();
     p.push_expected_error(t.span, expected, t.lexeme);
     return t.lexeme;
 }
 
 bool is_identifier(const Token& t, std::string_view text) {
-    return t.kind == TokenKind::Identifier && t.text == text;
+    return t.kind == TokenKind::Identifier && t.text() == text;
 }
 
 StructDecl parse_struct(Parser& p) {
@@ -194,7 +194,7 @@ FunctionDecl parse_function(Parser& p) {
         std::set<std::string, std::less<>> fresh;
         while (!p.check(TokenKind::Greater) && !p.at_end()) {
             const Token& t = p.advance();
-            if (t.kind == TokenKind::Identifier && t.text != "type_full") fresh.insert(t.text);
+            if (t.kind == TokenKind::Identifier && t.text() != "type_full") fresh.insert(t.text());
         }
         p.match_kind(TokenKind::Greater);
         p.template_params = std::move(fresh);

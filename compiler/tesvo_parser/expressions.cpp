@@ -44,30 +44,24 @@ Expr parse_power(Parser& p);
 
 // Levels `||` down to `* / %`, all left-associative, read with one loop and
 // the parser's operand stacks, so a million-term chain needs no recursion.
-Expr parse_binary_chain(Parser& p) {
-    Expr result = parse_power(p);
-    BinaryOp op{};
-    int prec = binary_prec(p.current().kind, op);
-    if (prec != 0) {
-        const size_t op_base = p.op_stack.size();
-        p.operand_stack.push_back(node_of(std::move(result)));
-        while (prec != 0) {
-            while (p.op_stack.size() > op_base && p.op_stack.back().prec >= prec) reduce_top(p);
-            p.op_stack.push_back(PendingOp{op, prec, p.advance().span});
-            p.operand_stack.push_back(
-                ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_power(p)))));
-            prec = binary_prec(p.current().kind, op);
-        }
-        while (p.op_stack.size() > op_base + 1) reduce_top(p);
-        PendingOp top = p.op_stack.back();
-        p.op_stack.pop_back();
-        ExprPtr right = std::move(p.operand_stack.back());
-        p.operand_stack.pop_back();
-        ExprPtr left = std::move(p.operand_stack.back());
-        p.operand_stack.pop_back();
-        result.node = Expr::Binary{top.op, std::move(left), std::move(right), top.span};
+// `result` holds the first operand and becomes the whole chain.
+TESVO_NOINLINE void continue_binary_chain(Parser& p, Expr& result, BinaryOp op, int prec) {
+    const size_t op_base = p.op_stack.size();
+    p.operand_stack.push_back(node_of(std::move(result)));
+    while (prec != 0) {
+        while (p.op_stack.size() > op_base && p.op_stack.back().prec >= prec) reduce_top(p);
+        p.op_stack.push_back(PendingOp{op, prec, p.advance().span});
+        p.operand_stack.push_back(ExprPtr::adopt(std::unique_ptr<Expr>(new Expr(parse_power(p)))));
+        prec = binary_prec(p.current().kind, op);
     }
-    return result;
+    while (p.op_stack.size() > op_base + 1) reduce_top(p);
+    PendingOp top = p.op_stack.back();
+    p.op_stack.pop_back();
+    ExprPtr right = std::move(p.operand_stack.back());
+    p.operand_stack.pop_back();
+    ExprPtr left = std::move(p.operand_stack.back());
+    p.operand_stack.pop_back();
+    result.node = Expr::Binary{top.op, std::move(left), std::move(right), top.span};
 }
 
 // Operand placeholder where the nesting limit cut the input.
@@ -148,38 +142,37 @@ TESVO_NOINLINE Expr parse_group(Parser& p) {
 }
 
 TESVO_NOINLINE Expr parse_bracket_literal(Parser& p) {
-    Expr::CollectionLit lit;
-    lit.span = p.current().span;
+    Expr result = Expr::CollectionLit{{}, {}, false, p.current().span};
+    auto& lit = result.as<Expr::CollectionLit>();
     NestingGuard guard(p);
-    if (!guard.ok()) return lit;
+    if (!guard.ok()) return result;
     p.advance();
     while (!p.check(TokenKind::RBracket) && !p.at_end()) {
         lit.items.push_back(parse_expression(p));
         if (!p.match_kind(TokenKind::Comma)) break;
     }
     p.match_kind(TokenKind::RBracket);
-    return lit;
+    return result;
 }
 
 TESVO_NOINLINE Expr parse_brace_literal(Parser& p) {
-    Expr::CollectionLit lit;
-    lit.span = p.current().span;
-    lit.is_map = true;
+    Expr result = Expr::CollectionLit{{}, {}, true, p.current().span};
+    auto& lit = result.as<Expr::CollectionLit>();
     NestingGuard guard(p);
-    if (!guard.ok()) return lit;
+    if (!guard.ok()) return result;
     p.advance();
     while (!p.check(TokenKind::RBrace) && !p.at_end()) {
-        Expr key = parse_expression(p);
+        lit.items.push_back(parse_expression(p));
         if (p.match_kind(TokenKind::Colon)) {
-            Expr value = parse_expression(p);
-            lit.entries.emplace_back(std::move(key), std::move(value));
-        } else {
-            lit.items.push_back(std::move(key));
+            // The element read was a key: it moves to the entries with its value.
+            auto& entry = lit.entries.emplace_back(std::move(lit.items.back()), Expr());
+            lit.items.pop_back();
+            entry.second = parse_expression(p);
         }
         if (!p.match_kind(TokenKind::Comma)) break;
     }
     p.match_kind(TokenKind::RBrace);
-    return lit;
+    return result;
 }
 
 // Each interpolation is lexed and parsed on its own, from its position in
@@ -191,8 +184,8 @@ TESVO_NOINLINE Expr parse_fstring(Parser& p) {
     NestingGuard guard(p, Parser::Skip::None);
     p.advance();
     if (!guard.ok()) return fs;
-    fs.parts.reserve(tok.fstring.size());
-    for (const FStringSegment& seg : tok.fstring) {
+    fs.parts.reserve(tok.fstring().size());
+    for (const FStringSegment& seg : tok.fstring()) {
         FStringPart part;
         if (!seg.is_interp) {
             part.text = seg.text;
@@ -225,7 +218,7 @@ TESVO_NOINLINE Expr parse_console_form(Parser& p) {
     Span console_span = p.advance().span;
     p.advance();  // the `.`
     const Token& name = p.advance();
-    std::string_view method = name.kind == TokenKind::Identifier ? std::string_view(name.text)
+    std::string_view method = name.kind == TokenKind::Identifier ? std::string_view(name.text())
                                                                  : std::string_view(name.lexeme);
     if (method == "input" && p.check(TokenKind::LParen)) return parse_console_input(p, console_span);
     p.push_expected_error(console_span, "uso válido de Console", "Console");
@@ -239,15 +232,15 @@ TESVO_NOINLINE Expr parse_atom(Parser& p) {
         case TokenKind::FloatLiteral: p.advance(); return Expr::FloatLit{t.float_value, t.span};
         case TokenKind::DoubleLiteral: p.advance(); return Expr::DoubleLit{t.double_value, t.span};
         case TokenKind::CharLiteral: p.advance(); return Expr::CharLit{t.char_value, t.span};
-        case TokenKind::StringLiteral: p.advance(); return Expr::StringLit{t.text, t.span};
+        case TokenKind::StringLiteral: p.advance(); return Expr::StringLit{t.text(), t.span};
         case TokenKind::FStringLiteral: return parse_fstring(p);
         case TokenKind::KwTrue: p.advance(); return Expr::BoolLit{true, t.span};
         case TokenKind::KwFalse: p.advance(); return Expr::BoolLit{false, t.span};
         case TokenKind::KwSelf: p.advance(); return Expr::Var{"self", t.span};
         case TokenKind::Identifier:
-            if (t.text == "Console" && p.peek_next() == TokenKind::Dot) return parse_console_form(p);
+            if (t.text() == "Console" && p.peek_next() == TokenKind::Dot) return parse_console_form(p);
             p.advance();
-            return Expr::Var{t.text, t.span};
+            return Expr::Var{t.text(), t.span};
         default: break;
     }
     if (const char* name = type_keyword_name(t.kind)) {
@@ -294,7 +287,7 @@ TESVO_NOINLINE void parse_postfix_chain(Parser& p, Expr& result) {
                 const Token& name = p.advance();
                 std::string member;
                 if (name.kind == TokenKind::Identifier) {
-                    member = name.text;
+                    member = name.text();
                 } else {
                     p.push_expected_error(name.span, "miembro (identificador)", name.lexeme);
                     member = name.lexeme;
@@ -330,20 +323,24 @@ TESVO_NOINLINE void parse_postfix_chain(Parser& p, Expr& result) {
     p.depth -= steps;
 }
 
+// `result` is the condition; the branches follow the `=>`.
+TESVO_NOINLINE void finish_ternary(Parser& p, Expr& result) {
+    p.advance();
+    ExprPtr then_branch = parse_branch(p);
+    p.match_kind(TokenKind::Swap);
+    ExprPtr else_branch = parse_branch(p);
+    Span span = p.previous().span;
+    ExprPtr cond = node_of(std::move(result));
+    result.node = Expr::Ternary{std::move(cond), std::move(then_branch), std::move(else_branch), span};
+}
+
 }  // namespace
 
 Expr parse_expression(Parser& p) {
-    Expr result = parse_binary_chain(p);
-    if (p.check(TokenKind::FatArrow)) {
-        p.advance();
-        ExprPtr then_branch = parse_branch(p);
-        p.match_kind(TokenKind::Swap);
-        ExprPtr else_branch = parse_branch(p);
-        Span span = p.previous().span;
-        ExprPtr cond = node_of(std::move(result));
-        result.node =
-            Expr::Ternary{std::move(cond), std::move(then_branch), std::move(else_branch), span};
-    }
+    Expr result = parse_power(p);
+    BinaryOp op{};
+    if (int prec = binary_prec(p.current().kind, op)) continue_binary_chain(p, result, op, prec);
+    if (p.check(TokenKind::FatArrow)) finish_ternary(p, result);
     return result;
 }
 
@@ -374,7 +371,7 @@ Expr parse_console_input(Parser& p, Span console_span) {
     p.advance();  // `(`
     if (!p.check(TokenKind::RParen)) {
         const Token& t = p.current();
-        if (t.kind == TokenKind::Identifier && t.text == "text" &&
+        if (t.kind == TokenKind::Identifier && t.text() == "text" &&
             p.peek_next() == TokenKind::Assign) {
             p.advance();
             p.advance();

@@ -32,10 +32,10 @@ TESVO_NOINLINE void expression_statement(Parser& p, StmtList& out) {
 
 std::optional<ConsoleOp> console_method(const Token& t) {
     if (t.kind != TokenKind::Identifier) return std::nullopt;
-    if (t.text == "print") return ConsoleOp::Print;
-    if (t.text == "println") return ConsoleOp::Println;
-    if (t.text == "clear") return ConsoleOp::Clear;
-    if (t.text == "pause") return ConsoleOp::Pause;
+    if (t.text() == "print") return ConsoleOp::Print;
+    if (t.text() == "println") return ConsoleOp::Println;
+    if (t.text() == "clear") return ConsoleOp::Clear;
+    if (t.text() == "pause") return ConsoleOp::Pause;
     return std::nullopt;
 }
 
@@ -138,13 +138,13 @@ TESVO_NOINLINE void parse_member_assign(Parser& p, std::string_view target, Stmt
     BinaryOp op;
     Expr value;
     if (compound_op(op_tok.kind, op)) {
-        Expr lhs = Expr::Member{node_of(Expr::Var{std::string(target), ts}), member.text, member.span};
+        Expr lhs = Expr::Member{node_of(Expr::Var{std::string(target), ts}), member.text(), member.span};
         value = binary_node(op, std::move(lhs), std::move(rhs), op_tok.span);
     } else {
         value = std::move(rhs);
     }
     p.match_kind(TokenKind::Semicolon);
-    MemberTarget mt{Expr::Var{std::string(target), ts}, member.text};
+    MemberTarget mt{Expr::Var{std::string(target), ts}, member.text()};
     out.emplace_back(Stmt::Assign{std::string(target), std::nullopt, std::move(mt), std::move(value),
                                   op_tok.span, ts});
 }
@@ -164,7 +164,7 @@ Stmt::VarDecl parse_var_decl(Parser& p, bool is_const) {
     const Token& name = p.advance();
     d.name_span = name.span;
     if (name.kind == TokenKind::Identifier) {
-        d.name = name.text;
+        d.name = name.text();
     } else {
         p.push_expected_error(name.span, "identificador", name.lexeme);
         d.name = name.lexeme;

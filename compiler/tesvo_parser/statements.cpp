@@ -37,7 +37,7 @@ bool foreach_type_word(TokenKind k) {
 // token is reported and its lexeme stands in for the name.
 std::string take_name(Parser& p, std::string_view expected) {
     const Token& t = p.advance();
-    if (t.kind == TokenKind::Identifier) return t.text;
+    if (t.kind == TokenKind::Identifier) return t.text();
     p.push_expected_error(t.span, expected, t.lexeme);
     return t.lexeme;
 }
@@ -70,7 +70,9 @@ TESVO_NOINLINE bool parse_if(Parser& p, StmtList& out) {
     std::optional<StmtList> last_else;
     const Token* header = &p.advance();
     while (true) {
-        chain.push_back(IfLink{parse_condition(p), {}, header->span});
+        IfLink& link = chain.emplace_back();
+        link.span = header->span;
+        link.cond = parse_condition(p);
         std::optional<StmtList> body = parse_block(p, header->span.line, header->span.column);
         if (!body) return false;
         chain.back().body = std::move(*body);
@@ -189,7 +191,7 @@ TESVO_NOINLINE bool parse_foreach(Parser& p, StmtList& out) {
         elem_ty = parse_type(p);
         var = take_name(p, "identificador");
     } else if (t.kind == TokenKind::Identifier) {
-        var = p.advance().text;
+        var = p.advance().text();
     } else {
         p.push_expected_error(t.span, "variable de iteración", t.lexeme);
         return false;
@@ -216,7 +218,7 @@ TESVO_NOINLINE bool parse_try(Parser& p, StmtList& out) {
         p.match_kind(TokenKind::LParen);
         const Token& ty = p.advance();
         std::string ty_name = "Error";
-        if (ty.kind == TokenKind::Identifier) ty_name = ty.text;
+        if (ty.kind == TokenKind::Identifier) ty_name = ty.text();
         else p.push_expected_error(ty.span, "tipo de Error", ty.lexeme);
         clause.error_ty = SemaType::error_type(std::move(ty_name));
         clause.var_span = p.current().span;
@@ -306,7 +308,7 @@ bool parse_statement_into(Parser& p, StmtList& out) {
     if (starts_declaration(t.kind)) return parse_declaration(p, false, out);
     switch (t.kind) {
         case TokenKind::KwConst: return parse_declaration(p, true, out);
-        case TokenKind::Identifier: parse_simple_statement_into(p, t.text, out); return true;
+        case TokenKind::Identifier: parse_simple_statement_into(p, t.text(), out); return true;
         case TokenKind::KwSelf: parse_simple_statement_into(p, "self", out); return true;
         case TokenKind::KwIf: return parse_if(p, out);
         case TokenKind::KwSwitch: return parse_switch(p, out);

@@ -78,10 +78,10 @@ SemaType parse_type(Parser& p) {
         case TokenKind::KwVoid: return TypeKind::Void;
         case TokenKind::KwLongDouble: return TypeKind::LongDouble;
         case TokenKind::Identifier: {
-            if (!p.template_params.empty() && p.template_params.count(t.text) != 0)
+            if (!p.template_params.empty() && p.template_params.count(t.text()) != 0)
                 return TypeKind::Unknown;
-            if (auto coll = parse_collection(p, t.text)) return std::move(*coll);
-            return SemaType::structure(t.text);
+            if (auto coll = parse_collection(p, t.text())) return std::move(*coll);
+            return SemaType::structure(t.text());
         }
         default:
             p.push_expected_error(t.span, "tipo", t.lexeme);

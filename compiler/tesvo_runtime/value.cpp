@@ -296,7 +296,12 @@ uint64_t value_hash(const Value& v) {
     const uint64_t seed = mix64(static_cast<uint64_t>(v.kind()) + 1);
     switch (v.kind()) {
         // Same-variant identity: an Int compares exactly, so hash it exactly.
-        case ValueKind::Int: return combine(seed, static_cast<uint64_t>(v.as_int()));
+        case ValueKind::Int: {
+            const uint64_t x = static_cast<uint64_t>(v.as_int());
+            const uint64_t block = mix64(seed ^ (x >> 3)) & 0x01FF'FFFF'FFFF'FFF8ULL;
+            const uint64_t tag = mix64(seed + x) & 0xFE00'0000'0000'0000ULL;
+            return tag | block | (x & 7);
+        }
         case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
             return hash_sequence(seed, v.as_list());
         case ValueKind::Queue: case ValueKind::LinkedList: return hash_sequence(seed, v.as_deque());
@@ -313,16 +318,29 @@ uint64_t value_hash(const Value& v) {
     }
 }
 
-bool same_member(const Value& a, const Value& b) { return a.kind() == b.kind() && value_equals(a, b); }
+bool same_member(const Value& a, const Value& b) {
+    if (a.kind() != b.kind()) return false;
+    if (a.kind() == ValueKind::Int) return a.as_int() == b.as_int();
+    return value_equals(a, b);
+}
 
 // ---- ordered hash table -------------------------------------------------------
 
 namespace detail {
 
+namespace {
+// At most 3/4 of the slots in use (tombstones included): short probe runs.
+constexpr bool over_load(size_t used, size_t slots) { return used * 4 > slots * 3; }
+// The slot index comes from the hash's low bits, the tag from its top bits.
+constexpr uint8_t tag_of(uint64_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 57)); }
+constexpr bool is_full(uint8_t ctrl) { return ctrl >= 0x80; }
+}  // namespace
+
 template <class Entry>
 void OrderedTable<Entry>::clear() {
     entries_.clear();
-    slots_.clear();
+    ctrl_.clear();
+    refs_.clear();
     live_ = 0;
     used_slots_ = 0;
 }
@@ -330,7 +348,7 @@ void OrderedTable<Entry>::clear() {
 template <class Entry>
 void OrderedTable<Entry>::reserve(size_t n) {
     entries_.reserve(n);
-    if ((n + 1) * 4 > slots_.size() * 3) rehash(n);
+    if (over_load(n + 1, ctrl_.size())) rehash(n);
 }
 
 template <class Entry>
@@ -341,27 +359,49 @@ size_t OrderedTable<Entry>::find_pos(const Value& key) const {
 
 template <class Entry>
 size_t OrderedTable<Entry>::find_pos(const Value& key, uint64_t hash) const {
-    if (slots_.empty()) return npos;
-    const size_t mask = slots_.size() - 1;
+    size_t slot;
+    return locate(key, hash, slot);
+}
+
+template <class Entry>
+size_t OrderedTable<Entry>::locate(const Value& key, uint64_t hash, size_t& slot) const {
+    slot = npos;
+    if (ctrl_.empty()) return npos;
+    const size_t mask = ctrl_.size() - 1;
+    const uint8_t tag = tag_of(hash);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        uint32_t s = slots_[i];
-        if (s == 0) return npos;
-        if (s >= 2) {
-            const Entry& e = entries_[s - 2];
-            if (e.hash == hash && same_member(e.key, key)) return s - 2;
+        const uint8_t c = ctrl_[i];
+        if (c == tag) {
+            const size_t pos = refs_[i];
+            const Entry& e = entries_[pos];
+            if (e.hash == hash && same_member(e.key, key)) return pos;
+        } else if (c == kEmpty) {
+            if (slot == npos) slot = over_load(used_slots_ + 1, ctrl_.size()) ? npos : i;
+            return npos;
+        } else if (c == kTombstone && slot == npos) {
+            slot = i;
         }
     }
 }
 
 template <class Entry>
+size_t OrderedTable<Entry>::free_slot(uint64_t hash) const {
+    const size_t mask = ctrl_.size() - 1;
+    size_t i = hash & mask;
+    while (is_full(ctrl_[i])) i = (i + 1) & mask;
+    return i;
+}
+
+template <class Entry>
 void OrderedTable<Entry>::candidates(uint64_t hash, std::vector<size_t>& out) const {
     out.clear();
-    if (slots_.empty()) return;
-    const size_t mask = slots_.size() - 1;
+    if (ctrl_.empty()) return;
+    const size_t mask = ctrl_.size() - 1;
+    const uint8_t tag = tag_of(hash);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        uint32_t s = slots_[i];
-        if (s == 0) return;
-        if (s >= 2 && entries_[s - 2].hash == hash) out.push_back(s - 2);
+        const uint8_t c = ctrl_[i];
+        if (c == kEmpty) return;
+        if (c == tag && entries_[refs_[i]].hash == hash) out.push_back(refs_[i]);
     }
 }
 
@@ -369,27 +409,31 @@ template <class Entry>
 void OrderedTable<Entry>::rehash(size_t want) {
     size_t n = 8;
     while (n < (want + 1) * 2) n *= 2;
-    slots_.assign(n, 0);
+    ctrl_.assign(n, kEmpty);
+    refs_.assign(n, 0);
     used_slots_ = 0;
     const size_t mask = n - 1;
     for (size_t pos = 0; pos < entries_.size(); ++pos) {
         if (!entries_[pos].live) continue;
-        size_t i = entries_[pos].hash & mask;
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<uint32_t>(pos + 2);
+        const uint64_t hash = entries_[pos].hash;
+        size_t i = hash & mask;
+        while (ctrl_[i] != kEmpty) i = (i + 1) & mask;
+        ctrl_[i] = tag_of(hash);
+        refs_[i] = static_cast<uint32_t>(pos);
         ++used_slots_;
     }
 }
 
 template <class Entry>
-size_t OrderedTable<Entry>::append(Entry entry) {
-    if ((used_slots_ + 1) * 4 > slots_.size() * 3) rehash(live_ + 1);
+size_t OrderedTable<Entry>::place(size_t slot, Entry entry) {
+    if (slot == npos) {
+        rehash(live_ + 1);
+        slot = free_slot(entry.hash);
+    }
     const size_t pos = entries_.size();
-    const size_t mask = slots_.size() - 1;
-    size_t i = entry.hash & mask;
-    while (slots_[i] >= 2) i = (i + 1) & mask;
-    if (slots_[i] == 0) ++used_slots_;
-    slots_[i] = static_cast<uint32_t>(pos + 2);
+    if (ctrl_[slot] == kEmpty) ++used_slots_;
+    ctrl_[slot] = tag_of(entry.hash);
+    refs_[slot] = static_cast<uint32_t>(pos);
     entry.live = true;
     entries_.push_back(std::move(entry));
     ++live_;
@@ -397,17 +441,28 @@ size_t OrderedTable<Entry>::append(Entry entry) {
 }
 
 template <class Entry>
+size_t OrderedTable<Entry>::append(Entry entry) {
+    size_t slot = npos;
+    if (!ctrl_.empty()) {
+        slot = free_slot(entry.hash);
+        if (ctrl_[slot] == kEmpty && over_load(used_slots_ + 1, ctrl_.size())) slot = npos;
+    }
+    return place(slot, std::move(entry));
+}
+
+template <class Entry>
 bool OrderedTable<Entry>::erase(const Value& key) {
     if (live_ == 0) return false;
     const uint64_t hash = value_hash(key);
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = ctrl_.size() - 1;
+    const uint8_t tag = tag_of(hash);
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        uint32_t s = slots_[i];
-        if (s == 0) return false;
-        if (s < 2) continue;
-        Entry& e = entries_[s - 2];
+        const uint8_t c = ctrl_[i];
+        if (c == kEmpty) return false;
+        if (c != tag) continue;
+        Entry& e = entries_[refs_[i]];
         if (e.hash != hash || !same_member(e.key, key)) continue;
-        slots_[i] = 1;
+        ctrl_[i] = kTombstone;
         e = Entry{};
         e.live = false;
         --live_;
@@ -453,8 +508,9 @@ template class OrderedTable<MapEntry>;
 
 bool ValueSet::insert(Value v) {
     const uint64_t h = value_hash(v);
-    if (find_pos(v, h) != npos) return false;
-    append(SetEntry{std::move(v), h, true});
+    size_t slot;
+    if (locate(v, h, slot) != npos) return false;
+    place(slot, SetEntry{std::move(v), h, true});
     return true;
 }
 
@@ -472,19 +528,21 @@ std::vector<Value> ValueSet::to_vector() const {
 
 bool ValueMap::insert_or_assign(Value key, Value value) {
     const uint64_t h = value_hash(key);
-    size_t pos = find_pos(key, h);
+    size_t slot;
+    size_t pos = locate(key, h, slot);
     if (pos != npos) {
         entries_[pos].value = std::move(value);
         return false;
     }
-    append(MapEntry{std::move(key), std::move(value), h, true});
+    place(slot, MapEntry{std::move(key), std::move(value), h, true});
     return true;
 }
 
 bool ValueMap::insert(Value key, Value value) {
     const uint64_t h = value_hash(key);
-    if (find_pos(key, h) != npos) return false;
-    append(MapEntry{std::move(key), std::move(value), h, true});
+    size_t slot;
+    if (locate(key, h, slot) != npos) return false;
+    place(slot, MapEntry{std::move(key), std::move(value), h, true});
     return true;
 }
 
@@ -500,8 +558,9 @@ Value* ValueMap::find_mut(const Value& key) {
 
 Value& ValueMap::get_or_insert(Value key) {
     const uint64_t h = value_hash(key);
-    size_t pos = find_pos(key, h);
-    if (pos == npos) pos = append(MapEntry{std::move(key), Value(), h, true});
+    size_t slot;
+    size_t pos = locate(key, h, slot);
+    if (pos == npos) pos = place(slot, MapEntry{std::move(key), Value(), h, true});
     return entries_[pos].value;
 }
 

@@ -305,14 +305,27 @@ protected:
     // Appends a fresh entry for key (absent, hash precomputed); returns its position.
     size_t append(Entry entry);
     size_t find_pos(const Value& key, uint64_t hash) const;
+    // find_pos that, when the key is absent, also gives the slot a new entry
+    // for it would take (npos when the table must grow first) for place().
+    size_t locate(const Value& key, uint64_t hash, size_t& slot) const;
+    // Stores a fresh entry at the slot locate() gave; returns its position.
+    size_t place(size_t slot, Entry entry);
     void candidates(uint64_t hash, std::vector<size_t>& out) const;
     std::vector<Entry> entries_;
 
 private:
-    void rehash(size_t slot_count);
+    // Open addressing with linear probing over two parallel arrays: ctrl_ has
+    // one byte per slot (empty, tombstone, or 0x80 | the hash's top 7 bits) and
+    // refs_ the entry position of a full slot. A probe scans the compact ctrl_
+    // bytes and reads refs_ and the entries only when a tag matches, so adding
+    // a new key touches the entries array just to append.
+    static constexpr uint8_t kEmpty = 0;
+    static constexpr uint8_t kTombstone = 1;
+    void rehash(size_t want);
     void compact();
-    // Open addressing: 0 empty, 1 tombstone, otherwise entry position + 2.
-    std::vector<uint32_t> slots_;
+    size_t free_slot(uint64_t hash) const;
+    std::vector<uint8_t> ctrl_;
+    std::vector<uint32_t> refs_;
     size_t live_ = 0;
     size_t used_slots_ = 0;  // live plus tombstones in slots_
 };

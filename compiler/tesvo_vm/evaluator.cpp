@@ -132,6 +132,18 @@ Evaluator::Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::is
     sym_mensaje_ = interp_.symbols.intern("mensaje");
 }
 
+void Evaluator::open_scope(const StmtList& statements) {
+    // Only a block that declares something itself will fill its scope; the
+    // others get a plain empty one, which costs nothing to open and close.
+    for (const Stmt& s : statements) {
+        if (s.is<Stmt::VarDecl>()) {
+            open_scope();
+            return;
+        }
+    }
+    interp_.scopes.emplace_back();
+}
+
 void Evaluator::open_scope() {
     if (spare_scopes_.empty()) {
         interp_.scopes.emplace_back();
@@ -143,7 +155,8 @@ void Evaluator::open_scope() {
 
 void Evaluator::close_scope() {
     if (interp_.open_scope_count() == 0) return;
-    recycle_scope(interp_.scopes.back());
+    Scope& s = interp_.scopes.back();
+    if (!s.empty()) recycle_scope(s);
     interp_.scopes.pop_back();
 }
 
@@ -159,36 +172,83 @@ void Evaluator::recycle_scope(Scope& scope) {
     if (spare_scopes_.size() < kSpareScopes) spare_scopes_.push_back(std::move(scope));
 }
 
+bool Evaluator::take(Result<Value>&& r, Value& out) {
+    if (!r.ok()) return error(r.take_error());
+    out = r.take_value();
+    return true;
+}
+
 Result<Value> Evaluator::coerce_declared(Value value, const SemaType& declared) {
     if (already_fits(value, declared)) return value;
     return coerce_to_type(std::move(value), declared, 0);
 }
 
-// ---- statement lists ----------------------------------------------------------------
+TESVO_NOINLINE bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
+    if (already_fits(v, declared)) return true;
+    return take(coerce_to_type(std::move(v), declared, 0), v);
+}
+
+// ---- public entry points -------------------------------------------------------------
+
+Result<Flow> Evaluator::to_result(Done d, RuntimeError& error, Value& ret) {
+    switch (d) {
+        case Done::Normal: return Flow::normal();
+        case Done::Break: return Flow::break_();
+        case Done::Continue: return Flow::continue_();
+        case Done::Return: return Flow::return_(std::move(ret));
+        case Done::Fail: break;
+    }
+    return std::move(error);
+}
 
 Status Evaluator::run_statements(const StmtList& statements) {
     for (size_t i = 0; i < statements.size(); ++i) {
-        Result<Flow> r = exec_statement(statements[i], i);
-        if (!r.ok()) return r.take_error();
-        if (!r->is_normal()) break;
+        const Done d = exec(statements[i], i);
+        if (d == Done::Fail) return std::move(error_);
+        if (d != Done::Normal) break;
     }
+    ret_ = Value();
     return {};
 }
 
-Result<Flow> Evaluator::exec_block(const StmtList& statements) {
-    BlockScope scope(*this);
-    return run_list(statements);
-}
-
-Result<Flow> Evaluator::run_list(const StmtList& statements) {
-    for (size_t i = 0; i < statements.size(); ++i) {
-        Result<Flow> r = exec_statement(statements[i], i);
-        if (!r.ok() || !r->is_normal()) return r;
-    }
-    return Flow::normal();
-}
-
 Result<Flow> Evaluator::exec_statement(const Stmt& stmt, size_t position) {
+    const Done d = exec(stmt, position);
+    return to_result(d, error_, ret_);
+}
+
+Result<Flow> Evaluator::exec_block(const StmtList& statements) {
+    const Done d = block(statements);
+    return to_result(d, error_, ret_);
+}
+
+Result<Value> Evaluator::eval_expression(const Expr& expr) {
+    Value v;
+    if (!eval(expr, v)) return std::move(error_);
+    return v;
+}
+
+Result<std::string> Evaluator::eval_to_text(const Expr& expr) {
+    Value v;
+    if (!eval(expr, v)) return std::move(error_);
+    return value_to_display(v);
+}
+
+// ---- statement lists ----------------------------------------------------------------
+
+Evaluator::Done Evaluator::block(const StmtList& statements) {
+    BlockScope scope(*this, statements);
+    return list(statements);
+}
+
+Evaluator::Done Evaluator::list(const StmtList& statements) {
+    for (size_t i = 0; i < statements.size(); ++i) {
+        const Done d = exec(statements[i], i);
+        if (d != Done::Normal) return d;
+    }
+    return Done::Normal;
+}
+
+Evaluator::Done Evaluator::exec(const Stmt& stmt, size_t position) {
     if (trace_) trace_statement(stmt, position);
     const Stmt::Node& n = stmt.node;
     switch (n.index()) {
@@ -196,9 +256,8 @@ Result<Flow> Evaluator::exec_statement(const Stmt& stmt, size_t position) {
         case 1: return exec_assign(*std::get_if<Stmt::Assign>(&n));
         case 2: return exec_console(*std::get_if<Stmt::Console>(&n));
         case 3: {
-            Result<Value> r = eval_expression(std::get_if<Stmt::ExprStmt>(&n)->expr);
-            if (!r.ok()) return r.take_error();
-            return Flow::normal();
+            Value v;
+            return eval(std::get_if<Stmt::ExprStmt>(&n)->expr, v) ? Done::Normal : Done::Fail;
         }
         case 4: return exec_if(*std::get_if<Stmt::If>(&n));
         case 5: return exec_switch(*std::get_if<Stmt::Switch>(&n));
@@ -206,87 +265,111 @@ Result<Flow> Evaluator::exec_statement(const Stmt& stmt, size_t position) {
         case 7: return exec_do_while(*std::get_if<Stmt::DoWhile>(&n));
         case 8: return exec_for(*std::get_if<Stmt::For>(&n));
         case 9: return exec_foreach(*std::get_if<Stmt::ForEach>(&n));
-        case 10: return Flow::break_();
-        case 11: return Flow::continue_();
+        case 10: return Done::Break;
+        case 11: return Done::Continue;
         case 12: return exec_emit(*std::get_if<Stmt::Emit>(&n));
         case 13: return exec_try(*std::get_if<Stmt::Try>(&n));
         case 14: return exec_throw(*std::get_if<Stmt::Throw>(&n));
-        default: return Flow::normal();
+        default: return Done::Normal;
     }
 }
 
 // ---- declarations and assignments -----------------------------------------------------
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_var_decl(const Stmt::VarDecl& s) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_var_decl(const Stmt::VarDecl& s) {
     Value v;
-    if (s.init) {
-        TESVO_TRY(v, eval_expression(*s.init));
-    }
-    if (s.size_arg) {
-        TESVO_TRY(v, sized_initial_value(s, std::move(v)));
-    }
-    TESVO_TRY(v, coerce_declared(std::move(v), s.ty));
+    if (s.init && !eval(*s.init, v)) return Done::Fail;
+    if (s.size_arg && !sized_initial_value(s, v)) return Done::Fail;
+    if (!coerce_into(v, s.ty)) return Done::Fail;
     declare_binding(interp_, sym(s.name, s.sym), std::move(v), s.ty);
     if (trace_) trace_declaration(s.name);
-    return Flow::normal();
+    return Done::Normal;
 }
 
 // `int a[n]` and `Vector<int> v(n)`: the length is checked against a list
 // initializer, or gives n default elements when there is none.
-TESVO_NOINLINE Result<Value> Evaluator::sized_initial_value(const Stmt::VarDecl& s, Value init) {
+TESVO_NOINLINE bool Evaluator::sized_initial_value(const Stmt::VarDecl& s, Value& v) {
     const uint64_t line = s.span.line;
-    TESVO_TRY(Value length, eval_expression(*s.size_arg));
+    Value length;
+    if (!eval(*s.size_arg, length)) return false;
     const int64_t n = value_to_i64(std::move(length));
     if (n < 1)
-        return RuntimeError::make("TQ09", "ErrorValidacion",
-                                  "la longitud de un arreglo dinámico debe ser mayor que 0", line);
-    if (init.is(ValueKind::Array) || init.is(ValueKind::Vector)) {
-        const size_t count = init.as_list().size();
+        return error(RuntimeError::make("TQ09", "ErrorValidacion",
+                                        "la longitud de un arreglo dinámico debe ser mayor que 0", line));
+    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
+        const size_t count = v.as_list().size();
         if (static_cast<uint64_t>(n) != count)
-            return RuntimeError::with_message("TQ09", "ErrorValidacion",
-                                              "el arreglo dinámico se declaró con longitud " + std::to_string(n) +
-                                                  " pero el literal tiene " + std::to_string(count),
-                                              line);
-        return init;
+            return error(RuntimeError::with_message("TQ09", "ErrorValidacion",
+                                                    "el arreglo dinámico se declaró con longitud " +
+                                                        std::to_string(n) + " pero el literal tiene " +
+                                                        std::to_string(count),
+                                                    line));
+        return true;
     }
-    if (!init.is_void()) return init;
+    if (!v.is_void()) return true;
     const SemaType& elem = s.ty.is(TypeKind::Vector) ? s.ty.element() : unknown_type();
     if (static_cast<uint64_t>(n) > kMaxCollectionElements / values_per_element(elem))
-        return out_of_memory_error(line);
-    TESVO_TRY(Value d, default_value(elem, line));
+        return error(out_of_memory_error(line));
+    Value d;
+    if (!take(default_value(elem, line), d)) return false;
     // The elements share one default payload until one of them is changed.
-    return Value::vector(std::vector<Value>(static_cast<size_t>(n), d));
+    v = Value::vector(std::vector<Value>(static_cast<size_t>(n), d));
+    return true;
 }
 
-Result<Flow> Evaluator::exec_assign(const Stmt::Assign& s) {
+Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
     if (s.member) return exec_member_assign(s);
     if (s.indices && !s.indices->empty()) {
-        Status st = s.indices->size() == 1 ? assign_index(s, (*s.indices)[0]) : assign_indexed(s);
-        if (!st.ok()) return st.take_error();
-        return Flow::normal();
+        const bool ok = s.indices->size() == 1 ? assign_index(s, (*s.indices)[0]) : assign_indexed(s);
+        return ok ? Done::Normal : Done::Fail;
     }
-    TESVO_TRY(Value v, eval_expression(s.value));
     const Symbol target = sym(s.target, s.sym);
+    if (append_in_place(s, target)) return Done::Normal;
+    Value v;
+    if (!eval(s.value, v)) return Done::Fail;
     if (Binding* b = interp_.find_binding_mut(target)) {
         // Conversion touches no variable, so the binding stays where it is.
-        TESVO_TRY(v, coerce_declared(std::move(v), b->declared));
+        if (!coerce_into(v, b->declared)) return Done::Fail;
         b->value = std::move(v);
     } else {
         interp_.declaration_scope().put(target, std::move(v), SemaType(TypeKind::Unknown));
     }
-    return Flow::normal();
+    return Done::Normal;
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_member_assign(const Stmt::Assign& s) {
+// `s = s + x` and `s += x` on a text variable, where x is a literal or a
+// variable: evaluating x first changes nothing, so the text can be taken out of
+// its binding and appended to without copying it. Same result as the general
+// path (a text plus anything is a text, and a text fits String or Unknown).
+bool Evaluator::append_in_place(const Stmt::Assign& s, Symbol target) {
+    const Expr::Binary* add = s.value.get_if<Expr::Binary>();
+    if (!add || add->op != BinaryOp::Add || !add->left || !add->right) return false;
+    const Expr::Var* left = add->left->get_if<Expr::Var>();
+    if (!left || sym(*left) != target) return false;
+    const Expr& right = *add->right;
+    if (right.index() > 6) return false;  // literals (0-5) and Var (6) only
+    Binding* b = interp_.find_binding_mut(target);
+    if (!b || !b->value.is(ValueKind::String)) return false;
+    if (!b->declared.is(TypeKind::String) && !b->declared.is(TypeKind::Unknown)) return false;
+    Value r;
+    if (!eval(right, r)) return false;  // a literal or a variable read: cannot fail
+    Value text = std::move(b->value);
+    Result<Value> sum = eval_binary(BinaryOp::Add, std::move(text), std::move(r), add->span.line);
+    b->value = sum.ok() ? sum.take_value() : Value();  // text + anything never fails
+    return true;
+}
+
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_member_assign(const Stmt::Assign& s) {
     const MemberTarget& m = *s.member;
     const Expr::Var* var = m.object.get_if<Expr::Var>();
     if (!var)
-        return RuntimeError::make("TQ90", "Error", "campo asignable debe pertenecer a una variable",
-                                  s.span.line);
+        return fail(RuntimeError::make("TQ90", "Error", "campo asignable debe pertenecer a una variable",
+                                       s.span.line));
     const Symbol object = sym(*var);
     Value obj = interp_.read_variable(object);
-    if (!obj.is(ValueKind::Struct)) return Flow::normal();
-    TESVO_TRY(Value v, eval_expression(s.value));
+    if (!obj.is(ValueKind::Struct)) return Done::Normal;
+    Value v;
+    if (!eval(s.value, v)) return Done::Fail;
     const bool mirror = object == sym_self_;
     Value field_copy = mirror ? v : Value();
     Binding* b = interp_.find_binding_mut(object);
@@ -301,12 +384,12 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_member_assign(const Stmt::Assign& s)
     }
     // Inside a method the fields are variables too: keep them in step.
     if (mirror) interp_.assign_variable(interp_.symbols.intern(m.name), std::move(field_copy));
-    return Flow::normal();
+    return Done::Normal;
 }
 
 // ---- console ------------------------------------------------------------------------
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_console(const Stmt::Console& s) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_console(const Stmt::Console& s) {
     switch (s.op) {
         case ConsoleOp::Print:
         case ConsoleOp::Println: {
@@ -314,12 +397,12 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_console(const Stmt::Console& s) {
             // this text and cut it back, so one buffer serves all.
             const size_t base = out_buf_.size();
             for (const Expr& a : s.args) {
-                Result<Value> r = eval_expression(a);
-                if (!r.ok()) {
+                Value v;
+                if (!eval(a, v)) {
                     out_buf_.resize(base);
-                    return r.take_error();
+                    return Done::Fail;
                 }
-                append_display(out_buf_, *r);
+                append_display(out_buf_, v);
             }
             if (s.op == ConsoleOp::Println) out_buf_.push_back('\n');
             std::ostream& out = *interp_.out;
@@ -327,30 +410,32 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_console(const Stmt::Console& s) {
             out.flush();
             out_buf_.resize(base);
             if (base == 0 && out_buf_.capacity() > (size_t{1} << 20)) out_buf_.shrink_to_fit();
-            return Flow::normal();
+            return Done::Normal;
         }
         case ConsoleOp::Clear:
             // Only the process's own console is ever cleared.
             if (interp_.out == &std::cout) clear_screen();
-            return Flow::normal();
+            return Done::Normal;
         case ConsoleOp::Pause: {
             std::optional<std::string> message;
             if (!s.args.empty()) {
-                TESVO_TRY(message, eval_to_text(s.args[0]));
+                Value v;
+                if (!eval(s.args[0], v)) return Done::Fail;
+                message = value_to_display(v);
             }
             std::optional<std::string_view> view;
             if (message) view = *message;
             if (interp_.out == &std::cout && in_ == &std::cin) pause(view);
             else pause_on(*in_, false, *interp_.out, view);
-            return Flow::normal();
+            return Done::Normal;
         }
     }
-    return Flow::normal();
+    return Done::Normal;
 }
 
 // ---- branches -----------------------------------------------------------------------
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_if(const Stmt::If& first) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_if(const Stmt::If& first) {
     // An else-if chain is walked in a loop, however long. Each link still
     // gets the (otherwise empty) scope of the else block that holds it, all
     // closed when the statement ends.
@@ -359,19 +444,17 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_if(const Stmt::If& first) {
         Evaluator& ev;
         size_t& n;
         ~LinkScopes() {
-            while (n > 0) {
-                ev.close_scope();
-                --n;
-            }
+            for (; n > 0; --n) ev.close_scope();
         }
     } link_scopes{*this, links};
     const Stmt::If* s = &first;
     for (;;) {
-        TESVO_TRY(Value c, eval_expression(s->cond));
-        if (is_true(c)) return exec_block(s->then_body);
-        if (!s->else_body) return Flow::normal();
+        Value c;
+        if (!eval(s->cond, c)) return Done::Fail;
+        if (is_true(c)) return block(s->then_body);
+        if (!s->else_body) return Done::Normal;
         const StmtList& els = *s->else_body;
-        if (els.size() != 1 || !els[0].is<Stmt::If>()) return exec_block(els);
+        if (els.size() != 1 || !els[0].is<Stmt::If>()) return block(els);
         open_scope();
         ++links;
         if (trace_) trace_statement(els[0], 0);
@@ -379,27 +462,32 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_if(const Stmt::If& first) {
     }
 }
 
-TESVO_NOINLINE Result<bool> Evaluator::label_matches(const CaseLabel& label, const Value& subject) {
+TESVO_NOINLINE bool Evaluator::label_matches(const CaseLabel& label, const Value& subject, bool& hit) {
+    Value low;
+    if (!eval(label.value, low)) return false;
     if (!label.is_range) {
-        TESVO_TRY(Value v, eval_expression(label.value));
-        return loose_equals(subject, v);
+        hit = loose_equals(subject, low);
+        return true;
     }
-    TESVO_TRY(Value low, eval_expression(label.value));
-    TESVO_TRY(Value high, eval_expression(label.high));
+    Value high;
+    if (!eval(label.high, high)) return false;
     // Char is no number here, so character ranges never match.
     const std::optional<double> x = value_into_number(subject);
     const std::optional<double> lo = value_into_number(std::move(low));
     const std::optional<double> hi = value_into_number(std::move(high));
-    return x && lo && hi && *lo <= *x && *x <= *hi;
+    hit = x && lo && hi && *lo <= *x && *x <= *hi;
+    return true;
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_switch(const Stmt::Switch& s) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_switch(const Stmt::Switch& s) {
     BlockScope scope(*this);
-    TESVO_TRY(Value subject, eval_expression(s.scrutinee));
+    Value subject;
+    if (!eval(s.scrutinee, subject)) return Done::Fail;
     const StmtList* body = nullptr;
     for (const CaseClause& c : s.cases) {
         for (const CaseLabel& l : c.labels) {
-            TESVO_TRY(bool hit, label_matches(l, subject));
+            bool hit = false;
+            if (!label_matches(l, subject, hit)) return Done::Fail;
             if (hit) {
                 body = &c.body;
                 break;
@@ -408,72 +496,78 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_switch(const Stmt::Switch& s) {
         if (body) break;
     }
     if (!body && s.default_body) body = &*s.default_body;
-    if (!body) return Flow::normal();
-    Result<Flow> r = exec_block(*body);
+    if (!body) return Done::Normal;
+    const Done d = block(*body);
     // A break ends the switch only; continue and emit belong to what encloses it.
-    if (r.ok() && r->is_break()) return Flow::normal();
-    return r;
+    return d == Done::Break ? Done::Normal : d;
 }
 
 // ---- loops ----------------------------------------------------------------------------
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_while(const Stmt::While& s) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_while(const Stmt::While& s) {
     for (;;) {
-        TESVO_TRY(Value c, eval_expression(s.cond));
-        if (!is_true(c)) return Flow::normal();
-        Result<Flow> r = exec_block(s.body);
-        if (!r.ok() || r->is_return()) return r;
-        if (r->is_break()) return Flow::normal();
+        Value c;
+        if (!eval(s.cond, c)) return Done::Fail;
+        if (!is_true(c)) return Done::Normal;
+        const Done d = block(s.body);
+        if (d == Done::Break) return Done::Normal;
+        if (d == Done::Return || d == Done::Fail) return d;
     }
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_do_while(const Stmt::DoWhile& s) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_do_while(const Stmt::DoWhile& s) {
     for (;;) {
-        Result<Flow> r = exec_block(s.body);
-        if (!r.ok() || r->is_return()) return r;
-        if (r->is_break()) return Flow::normal();
-        TESVO_TRY(Value c, eval_expression(s.cond));
-        if (!is_true(c)) return Flow::normal();
+        const Done d = block(s.body);
+        if (d == Done::Break) return Done::Normal;
+        if (d == Done::Return || d == Done::Fail) return d;
+        Value c;
+        if (!eval(s.cond, c)) return Done::Fail;
+        if (!is_true(c)) return Done::Normal;
     }
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_for(const Stmt::For& s) {
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
     BlockScope loop(*this);
-    TESVO_TRY(Value start_v, eval_expression(s.start));
-    TESVO_TRY(Value end_v, eval_expression(s.end));
-    const double start = value_into_number(std::move(start_v)).value_or(0.0);
-    const double end = value_into_number(std::move(end_v)).value_or(0.0);
+    double start = 0.0;
+    double end = 0.0;
     double step = 1.0;
-    if (s.step) {
-        TESVO_TRY(Value step_v, eval_expression(*s.step));
-        step = value_into_number(std::move(step_v)).value_or(0.0);
+    {
+        Value v;
+        if (!eval(s.start, v)) return Done::Fail;
+        start = value_into_number(std::move(v)).value_or(0.0);
+        if (!eval(s.end, v)) return Done::Fail;
+        end = value_into_number(std::move(v)).value_or(0.0);
+        if (s.step) {
+            if (!eval(*s.step, v)) return Done::Fail;
+            step = value_into_number(std::move(v)).value_or(0.0);
+        }
     }
-    if (step == 0.0) return Flow::normal();
+    if (step == 0.0) return Done::Normal;
     // A NaN bound or step would never end the loop: it runs no iteration.
-    if (std::isnan(start) || std::isnan(end) || std::isnan(step)) return Flow::normal();
+    if (std::isnan(start) || std::isnan(end) || std::isnan(step)) return Done::Normal;
 
     const Symbol var = sym(s.var, s.sym);
     const Binding* outer = interp_.find_binding(var);
-    SemaType declared = outer ? outer->declared : SemaType(TypeKind::Int);
+    declare_binding(interp_, var, counter_value(start), outer ? outer->declared : SemaType(TypeKind::Int));
     const size_t loop_scope = interp_.scopes.size() - 1;
     double current = start;
-    declare_binding(interp_, var, counter_value(current), std::move(declared));
     while (!((step > 0 && end < current) || (step < 0 && end > current))) {
         // The body's own assignments to the variable do not carry over.
         if (Binding* b = interp_.scopes[loop_scope].find(var)) b->value = counter_value(current);
-        Result<Flow> r = exec_block(s.body);
-        if (!r.ok() || r->is_return()) return r;
-        if (r->is_break()) break;
+        const Done d = block(s.body);
+        if (d == Done::Break) break;
+        if (d == Done::Return || d == Done::Fail) return d;
         const double next = current + step;
         // A step lost in the counter's rounding would repeat one value forever.
         if (next == current) break;
         current = next;
     }
-    return Flow::normal();
+    return Done::Normal;
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_foreach(const Stmt::ForEach& s) {
-    TESVO_TRY(Value coll, eval_expression(s.collection));
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_foreach(const Stmt::ForEach& s) {
+    Value coll;
+    if (!eval(s.collection, coll)) return Done::Fail;
     ItemCursor items(std::move(coll));
     BlockScope loop(*this);
     const Symbol var = sym(s.var, s.sym);
@@ -483,57 +577,64 @@ TESVO_NOINLINE Result<Flow> Evaluator::exec_foreach(const Stmt::ForEach& s) {
     while (items.next(item)) {
         if (Binding* b = interp_.scopes[loop_scope].find(var)) b->value = std::move(item);
         else declare_binding(interp_, var, std::move(item), declared);
-        Result<Flow> r = exec_block(s.body);
-        if (!r.ok() || r->is_return()) return r;
-        if (r->is_break()) break;
+        const Done d = block(s.body);
+        if (d == Done::Break) break;
+        if (d == Done::Return || d == Done::Fail) return d;
     }
-    return Flow::normal();
+    return Done::Normal;
 }
 
 // ---- emit, throw, try -------------------------------------------------------------------
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_emit(const Stmt::Emit& s) {
-    if (!s.value) return Flow::return_(Value());
-    TESVO_TRY(Value v, eval_expression(*s.value));
-    return Flow::return_(std::move(v));
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_emit(const Stmt::Emit& s) {
+    Value v;
+    if (s.value && !eval(*s.value, v)) return Done::Fail;
+    ret_ = std::move(v);
+    return Done::Return;
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_throw(const Stmt::Throw& s) {
-    TESVO_TRY(Value v, eval_expression(s.value));
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_throw(const Stmt::Throw& s) {
+    Value v;
+    if (!eval(s.value, v)) return Done::Fail;
     if (v.is(ValueKind::Error)) {
         const ErrorVal& e = v.as_error();
-        return make_thrown_error(e.name, e.message, s.span.line);
+        return fail(make_thrown_error(e.name, e.message, s.span.line));
     }
-    return make_thrown_error("Error", value_to_display(v), s.span.line);
+    return fail(make_thrown_error("Error", value_to_display(v), s.span.line));
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::run_catch(const CatchClause& clause, RuntimeError error) {
+TESVO_NOINLINE Evaluator::Done Evaluator::run_catch(const CatchClause& clause, RuntimeError&& error) {
     BlockScope scope(*this);
     declare_binding(interp_, sym(clause.var, clause.sym),
                     Value::error(std::move(error.kind), std::move(error.message)), clause.error_ty);
-    return exec_block(clause.body);
+    return block(clause.body);
 }
 
-TESVO_NOINLINE Result<Flow> Evaluator::exec_try(const Stmt::Try& s) {
-    Result<Flow> pending = exec_block(s.body);
-    if (!pending.ok()) {
-        RuntimeError error = pending.take_error();
+TESVO_NOINLINE Evaluator::Done Evaluator::exec_try(const Stmt::Try& s) {
+    Done pending = block(s.body);
+    if (pending == Done::Fail) {
         const CatchClause* clause = nullptr;
         for (const CatchClause& c : s.catches) {
             const std::string& kind = catch_kind(c);
-            if (kind == "Error" || kind == error.kind) {
+            if (kind == "Error" || kind == error_.kind) {
                 clause = &c;
                 break;
             }
         }
-        if (clause) pending = run_catch(*clause, std::move(error));
-        else pending = std::move(error);
+        if (clause) pending = run_catch(*clause, std::move(error_));
     }
-    if (s.finally_body) {
-        // A finally that fails, breaks, continues or emits decides the outcome.
-        Result<Flow> fin = exec_block(*s.finally_body);
-        if (!fin.ok() || !fin->is_normal()) return fin;
-    }
+    if (!s.finally_body) return pending;
+    // The finally body may run calls and tries of its own, which reuse error_
+    // and ret_: the pending outcome waits aside (errors are rare, so on the heap).
+    std::unique_ptr<RuntimeError> pending_error;
+    Value pending_value;
+    if (pending == Done::Fail) pending_error = std::make_unique<RuntimeError>(std::move(error_));
+    if (pending == Done::Return) pending_value = std::move(ret_);
+    // A finally that fails, breaks, continues or emits decides the outcome.
+    const Done fin = block(*s.finally_body);
+    if (fin != Done::Normal) return fin;
+    if (pending_error) error_ = std::move(*pending_error);
+    if (pending == Done::Return) ret_ = std::move(pending_value);
     return pending;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,8 @@ inline constexpr uint64_t kMaxCallDepth = 5000;
 
 // Fills every `sym` slot of the trees with the interner's ids, so that running
 // them never looks a name up by its text. Walks with explicit stacks: a
-// million-term operator chain is fine.
+// million-term operator chain is fine. A tree must be bound with the
+// interpreter that runs it (run_program does this).
 void bind_symbols(Interner& names, const std::vector<Program>& programs);
 void bind_symbols(Interner& names, const StmtList& statements);
 
@@ -65,70 +67,106 @@ private:
     friend class BlockScope;
     friend class CallFrame;
 
+    // How a statement ended. The hot path passes this byte (and values by
+    // reference) instead of Result records, which keeps the frames of the
+    // recursion small: on Fail the error is in error_, on Return the emitted
+    // value is in ret_, each taken by whoever handles it.
+    enum class Done : uint8_t { Normal, Break, Continue, Return, Fail };
+
+    Done fail(RuntimeError e) {
+        error_ = std::move(e);
+        return Done::Fail;
+    }
+    bool error(RuntimeError e) {
+        error_ = std::move(e);
+        return false;
+    }
+    // Unwraps a library result into `out`, or keeps its error.
+    bool take(Result<Value>&& r, Value& out);
+    static Result<Flow> to_result(Done d, RuntimeError& error, Value& ret);
+
     // ---- statements (evaluator.cpp) -----------------------------------------
-    Result<Flow> run_list(const StmtList& statements);
-    Result<Flow> exec_var_decl(const Stmt::VarDecl& s);
-    Result<Value> sized_initial_value(const Stmt::VarDecl& s, Value init);
-    Result<Flow> exec_assign(const Stmt::Assign& s);
-    Result<Flow> exec_member_assign(const Stmt::Assign& s);
-    Result<Flow> exec_console(const Stmt::Console& s);
-    Result<Flow> exec_if(const Stmt::If& s);
-    Result<Flow> exec_switch(const Stmt::Switch& s);
-    Result<Flow> exec_while(const Stmt::While& s);
-    Result<Flow> exec_do_while(const Stmt::DoWhile& s);
-    Result<Flow> exec_for(const Stmt::For& s);
-    Result<Flow> exec_foreach(const Stmt::ForEach& s);
-    Result<Flow> exec_emit(const Stmt::Emit& s);
-    Result<Flow> exec_throw(const Stmt::Throw& s);
-    Result<Flow> exec_try(const Stmt::Try& s);
-    Result<Flow> run_catch(const CatchClause& clause, RuntimeError error);
-    Result<bool> label_matches(const CaseLabel& label, const Value& subject);
+    Done exec(const Stmt& stmt, size_t position);
+    Done block(const StmtList& statements);
+    Done list(const StmtList& statements);
+    Done exec_var_decl(const Stmt::VarDecl& s);
+    bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
+    bool coerce_into(Value& v, const SemaType& declared);
+    Done exec_assign(const Stmt::Assign& s);
+    bool append_in_place(const Stmt::Assign& s, Symbol target);
+    Done exec_member_assign(const Stmt::Assign& s);
+    Done exec_console(const Stmt::Console& s);
+    Done exec_if(const Stmt::If& s);
+    bool label_matches(const CaseLabel& label, const Value& subject, bool& hit);
+    Done exec_switch(const Stmt::Switch& s);
+    Done exec_while(const Stmt::While& s);
+    Done exec_do_while(const Stmt::DoWhile& s);
+    Done exec_for(const Stmt::For& s);
+    Done exec_foreach(const Stmt::ForEach& s);
+    Done exec_emit(const Stmt::Emit& s);
+    Done exec_throw(const Stmt::Throw& s);
+    Done exec_try(const Stmt::Try& s);
+    Done run_catch(const CatchClause& clause, RuntimeError&& error);
 
     // ---- expressions (evaluator_expr.cpp) ----------------------------------
-    Result<Value> eval_binary_chain(const Expr::Binary& top);
-    Status binary_step(const Expr::Binary& node, Value& acc);
-    Result<Value> eval_unary(const Expr::Unary& e);
-    Result<Value> eval_ternary(const Expr::Ternary& e);
-    Result<Value> eval_input(const Expr::InputCall& e);
-    Result<Value> eval_fstring(const Expr::FString& e);
-    Result<Value> eval_member(const Expr::Member& e);
-    Result<Value> eval_index(const Expr::Index& e);
-    Result<Value> eval_collection(const Expr::CollectionLit& e);
+    bool eval(const Expr& expr, Value& out);
+    bool eval_opt(const ExprPtr& e, Value& out) {
+        if (!e) {
+            out = Value();
+            return true;
+        }
+        return eval(*e, out);
+    }
+    bool eval_binary_chain(const Expr::Binary& top, Value& out);
+    bool binary_step(const Expr::Binary& node, Value& acc);
+    bool apply_operator(BinaryOp op, Value& acc, Value right, uint64_t line);
+    bool eval_unary(const Expr::Unary& e, Value& out);
+    bool eval_ternary(const Expr::Ternary& e, Value& out);
+    bool eval_input(const Expr::InputCall& e, Value& out);
+    bool eval_fstring(const Expr::FString& e, Value& out);
+    bool eval_member(const Expr::Member& e, Value& out);
+    bool eval_index(const Expr::Index& e, Value& out);
+    bool eval_collection(const Expr::CollectionLit& e, Value& out);
     Value string_literal(const Expr::StringLit& e);
 
     // ---- indexed assignment (evaluator_assign.cpp) --------------------------
-    Status assign_index(const Stmt::Assign& s, const Expr& index);
-    Status assign_indexed(const Stmt::Assign& s);
+    bool assign_index(const Stmt::Assign& s, const Expr& index);
+    bool assign_indexed(const Stmt::Assign& s);
 
     // ---- calls (evaluator_calls.cpp) ---------------------------------------
-    Result<Value> eval_call(const Expr::Call& call);
-    Result<Value> call_module(const Expr::Member& callee, const std::vector<Expr>& args, uint64_t line);
-    Result<Value> call_on_value(const Expr::Member& callee, const std::vector<Expr>& args, uint64_t line);
-    Result<Value> call_collection(Value receiver, Symbol receiver_sym, Symbol method,
-                                  const std::vector<Expr>& args, uint64_t line);
-    Result<Value> call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line);
-    Result<Value> call_user_function(const FunctionDecl& f, const std::vector<Expr>& args, uint64_t line);
-    Result<Value> construct(const StructDecl& d, const Expr::Call& call, uint64_t line);
-    // Runs a function whose argument values sit on args_ from `base` on; the
-    // arguments given as plain variables are written back (see definition).
-    Result<Value> call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
-                                uint64_t line);
+    bool eval_call(const Expr::Call& call, Value& out);
+    bool call_module(const Expr::Member& callee, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool call_on_value(const Expr::Member& callee, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool call_collection(Value receiver, Symbol receiver_sym, Symbol method, const std::vector<Expr>& args,
+                         uint64_t line, Value& out);
+    bool call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out);
+    bool call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool call_user_function(const FunctionDecl& f, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool construct(const StructDecl& d, const Expr::Call& call, uint64_t line, Value& out);
+    // Runs a function whose argument values sit on args_ from `base` on;
+    // collections and structs given as plain variables are written back.
+    bool call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs, uint64_t line,
+                       Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
-    Result<Value> call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
-                              uint64_t line);
-    // Evaluates the argument expressions onto args_; on failure args_ is back at its size before.
-    Status push_args(const std::vector<Expr>& args);
-    Result<std::vector<Value>> eval_args(const std::vector<Expr>& args);
-    Status skip_args(const std::vector<Expr>& args);
+    bool call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
+                     uint64_t line, Value& out);
+    void write_back_method(const StructVal& self, const std::vector<FieldDecl>& fields, Symbol receiver_sym,
+                           std::vector<std::pair<std::string, Value>> new_fields);
+    // Evaluates the argument expressions onto args_; on failure args_ is back
+    // at its size before.
+    bool push_args(const std::vector<Expr>& args);
+    bool eval_args(const std::vector<Expr>& args, std::vector<Value>& out);
+    bool skip_args(const std::vector<Expr>& args);
     // Declares the parameters from args_[base...] (converted to their types;
     // self skipped for methods) and drops those values; `bound` counts the
     // parameters declared before a conversion failure.
-    Status bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound);
+    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound);
 
     // ---- scopes --------------------------------------------------------------
     // Block scopes come from a small pool, so their binding storage is reused.
     void open_scope();
+    void open_scope(const StmtList& statements);
     void close_scope();
     Scope take_spare_scope();
     void recycle_scope(Scope& scope);
@@ -142,10 +180,6 @@ private:
         return slot;
     }
     Symbol sym(const Expr::Var& v) { return sym(v.name, v.sym); }
-    Result<Value> eval_opt(const ExprPtr& e) {
-        if (!e) return Value();
-        return eval_expression(*e);
-    }
     Symbol ctor_temp_symbol(const Expr::Call& call, const std::string& type_name, uint64_t line);
 
     enum class Callee : uint8_t { Unresolved, Cast, ErrorCtor, Collection, Struct, Function, Nothing };
@@ -156,12 +190,15 @@ private:
     std::ostream* err_;
     std::istream* in_;
 
-    std::vector<Value> args_;                       // argument values of user calls being made
-    std::vector<const Expr::Binary*> spine_;        // left spines of operator chains being walked
+    RuntimeError error_;  // the error of the step that returned Fail / false
+    Value ret_;           // the value of the emit that returned Return
+
+    std::vector<Value> args_;                 // argument values of user calls being made
+    std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
     std::vector<Scope> spare_scopes_;
-    std::string out_buf_;                           // console text being built (nested prints append)
-    std::vector<Callee> callee_cache_;              // by symbol
-    std::vector<uint8_t> module_fn_cache_[7];       // by member symbol: ModuleFn + 1
+    std::string out_buf_;                     // console text being built (nested prints append)
+    std::vector<Callee> callee_cache_;        // by symbol
+    std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1
     std::unordered_map<const Expr::StringLit*, Value> literals_;
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
 

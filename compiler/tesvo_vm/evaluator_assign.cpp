@@ -36,11 +36,12 @@ RuntimeError nested_kind_error(uint64_t line) {
 
 }  // namespace
 
-Status Evaluator::assign_index(const Stmt::Assign& s, const Expr& index_expr) {
+bool Evaluator::assign_index(const Stmt::Assign& s, const Expr& index_expr) {
     const uint64_t line = s.span.line;
     const Symbol target = sym(s.target, s.sym);
     Value container = interp_.read_variable(target);
-    TESVO_TRY(Value index, eval_expression(index_expr));
+    Value index;
+    if (!eval(index_expr, index)) return false;
 
     // After the value is evaluated: the binding to change directly, when it
     // still holds the payload read above (drops our share so that the change
@@ -59,8 +60,9 @@ Status Evaluator::assign_index(const Stmt::Assign& s, const Expr& index_expr) {
             size_t begin = 0;
             size_t end = 0;
             if (!char_range(container.as_string(), value_to_i64(std::move(index)), begin, end))
-                return index_out_of_range(line);
-            TESVO_TRY(Value v, eval_expression(s.value));
+                return error(index_out_of_range(line));
+            Value v;
+            if (!eval(s.value, v)) return false;
             std::string replacement;
             if (v.is(ValueKind::Char)) {
                 replacement = utf8_of(v.as_char());
@@ -73,34 +75,37 @@ Status Evaluator::assign_index(const Stmt::Assign& s, const Expr& index_expr) {
             Value& text = b ? b->value : container;
             if (!replacement.empty()) text.string_mut().replace(begin, end - begin, replacement);
             if (!b) interp_.assign_variable(target, std::move(container));
-            return {};
+            return true;
         }
         case ValueKind::Array:
         case ValueKind::Vector: {
             const int64_t pos = value_to_i64(std::move(index));
-            if (pos < 0 || static_cast<uint64_t>(pos) >= container.as_list().size()) return index_out_of_range(line);
-            TESVO_TRY(Value v, eval_expression(s.value));
+            if (pos < 0 || static_cast<uint64_t>(pos) >= container.as_list().size())
+                return error(index_out_of_range(line));
+            Value v;
+            if (!eval(s.value, v)) return false;
             Binding* b = own_binding();
             Value& list = b ? b->value : container;
             list.list_mut()[static_cast<size_t>(pos)] = std::move(v);
             if (!b) interp_.assign_variable(target, std::move(container));
-            return {};
+            return true;
         }
         case ValueKind::Map: {
-            TESVO_TRY(Value v, eval_expression(s.value));
+            Value v;
+            if (!eval(s.value, v)) return false;
             Binding* b = own_binding();
             Value& map = b ? b->value : container;
             map.map_mut().insert_or_assign(std::move(index), std::move(v));
             if (!b) interp_.assign_variable(target, std::move(container));
-            return {};
+            return true;
         }
         default:
             // Stacks, sets, scalars, unbound names: nothing to store into.
-            return {};
+            return true;
     }
 }
 
-Status Evaluator::assign_indexed(const Stmt::Assign& s) {
+bool Evaluator::assign_indexed(const Stmt::Assign& s) {
     const uint64_t line = s.span.line;
     const std::vector<Expr>& exprs = *s.indices;
     const size_t base = args_.size();
@@ -111,18 +116,18 @@ Status Evaluator::assign_indexed(const Stmt::Assign& s) {
         ~Restore() { stack.resize(base); }
     } restore{args_, base};
     for (const Expr& e : exprs) {
-        TESVO_TRY(Value idx, eval_expression(e));
+        Value idx;
+        if (!eval(e, idx)) return false;
         args_.push_back(std::move(idx));
     }
-    TESVO_TRY(Value v, eval_expression(s.value));
-    const Symbol target = sym(s.target, s.sym);
-    Binding* b = interp_.find_binding_mut(target);
-    if (!b) {
-        Value unbound;
-        return assign_nested_index(unbound, args_.data() + base, exprs.size(), std::move(v), line);
-    }
+    Value v;
+    if (!eval(s.value, v)) return false;
+    Binding* b = interp_.find_binding_mut(sym(s.target, s.sym));
+    Value unbound;
     // Checked before anything changes, so a failure leaves the variable as it was.
-    return assign_nested_index(b->value, args_.data() + base, exprs.size(), std::move(v), line);
+    Status st = assign_nested_index(b ? b->value : unbound, args_.data() + base, exprs.size(), std::move(v), line);
+    if (!st.ok()) return error(st.take_error());
+    return true;
 }
 
 Status Evaluator::assign_nested_index(Value& container, const Value* indexes, size_t count, Value value,

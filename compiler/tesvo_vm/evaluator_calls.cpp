@@ -53,40 +53,40 @@ RuntimeError call_depth_error(uint64_t line) {
 
 // ---- arguments ------------------------------------------------------------------------
 
-Status Evaluator::push_args(const std::vector<Expr>& args) {
+bool Evaluator::push_args(const std::vector<Expr>& args) {
     const size_t base = args_.size();
     for (const Expr& a : args) {
-        Result<Value> r = eval_expression(a);
-        if (!r.ok()) {
+        Value v;
+        if (!eval(a, v)) {
             args_.resize(base);
-            return r.take_error();
+            return false;
         }
-        args_.push_back(r.take_value());
+        args_.push_back(std::move(v));
     }
-    return {};
+    return true;
 }
 
-Result<std::vector<Value>> Evaluator::eval_args(const std::vector<Expr>& args) {
-    std::vector<Value> out;
+bool Evaluator::eval_args(const std::vector<Expr>& args, std::vector<Value>& out) {
     out.reserve(args.size());
     for (const Expr& a : args) {
-        TESVO_TRY(Value v, eval_expression(a));
+        Value v;
+        if (!eval(a, v)) return false;
         out.push_back(std::move(v));
     }
-    return out;
+    return true;
 }
 
-Status Evaluator::skip_args(const std::vector<Expr>& args) {
+bool Evaluator::skip_args(const std::vector<Expr>& args) {
     for (const Expr& a : args) {
-        TESVO_TRY(Value v, eval_expression(a));
-        (void)v;
+        Value v;
+        if (!eval(a, v)) return false;
     }
-    return {};
+    return true;
 }
 
 // ---- dispatch ---------------------------------------------------------------------------
 
-Result<Value> Evaluator::eval_call(const Expr::Call& call) {
+bool Evaluator::eval_call(const Expr::Call& call, Value& out) {
     const uint64_t line = call.span.line;
     const Expr* callee = call.callee.get();
     if (callee) {
@@ -94,62 +94,67 @@ Result<Value> Evaluator::eval_call(const Expr::Call& call) {
             if (const Expr::Var* v = m->target ? m->target->get_if<Expr::Var>() : nullptr) {
                 const Symbol s = sym(*v);
                 for (const Symbol module : module_syms_)
-                    if (s == module) return call_module(*m, call.args, line);
+                    if (s == module) return call_module(*m, call.args, line, out);
             }
-            return call_on_value(*m, call.args, line);
+            return call_on_value(*m, call.args, line, out);
         }
-        if (const Expr::Var* v = callee->get_if<Expr::Var>()) return call_named(*v, call, line);
-        TESVO_TRY(Value ignored, eval_expression(*callee));
-        (void)ignored;
+        if (const Expr::Var* v = callee->get_if<Expr::Var>()) return call_named(*v, call, line, out);
+        Value ignored;
+        if (!eval(*callee, ignored)) return false;
     }
-    TESVO_TRY_VOID(skip_args(call.args));
-    return Value();
+    out = Value();
+    return skip_args(call.args);
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::call_module(const Expr::Member& callee, const std::vector<Expr>& args,
-                                                    uint64_t line) {
+TESVO_NOINLINE bool Evaluator::call_module(const Expr::Member& callee, const std::vector<Expr>& args, uint64_t line,
+                                           Value& out) {
     const Symbol module = sym(*callee.target->get_if<Expr::Var>());
     size_t k = 0;
     while (module_syms_[k] != module) ++k;
-    TESVO_TRY(std::vector<Value> values, eval_args(args));
+    std::vector<Value> values;
+    if (!eval_args(args, values)) return false;
     const Symbol fn_sym = sym(callee.member, callee.sym);
     std::vector<uint8_t>& cache = module_fn_cache_[k];
     if (fn_sym >= cache.size()) cache.resize(std::max<size_t>(interp_.symbols.limit(), size_t(fn_sym) + 1), 0);
     if (cache[fn_sym] == 0)
-        cache[fn_sym] = static_cast<uint8_t>(static_cast<uint8_t>(lookup_module_function(kModuleNames[k], callee.member)) + 1);
+        cache[fn_sym] =
+            static_cast<uint8_t>(static_cast<uint8_t>(lookup_module_function(kModuleNames[k], callee.member)) + 1);
     const ModuleFn fn = static_cast<ModuleFn>(cache[fn_sym] - 1);
-    return interp_.call_module_function(fn, std::move(values), line);
+    return take(interp_.call_module_function(fn, std::move(values), line), out);
 }
 
-Result<Value> Evaluator::call_on_value(const Expr::Member& callee, const std::vector<Expr>& args, uint64_t line) {
+TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const std::vector<Expr>& args,
+                                             uint64_t line, Value& out) {
     Symbol receiver_sym = kNoSymbol;
     Value receiver;
     const Expr::Var* var = callee.target ? callee.target->get_if<Expr::Var>() : nullptr;
     if (var) {
         receiver_sym = sym(*var);
         receiver = interp_.read_variable(receiver_sym);
-    } else {
-        TESVO_TRY(receiver, eval_opt(callee.target));
+    } else if (!eval_opt(callee.target, receiver)) {
+        return false;
     }
     const Symbol method = sym(callee.member, callee.sym);
-    if (is_collection(receiver)) return call_collection(std::move(receiver), receiver_sym, method, args, line);
+    if (is_collection(receiver))
+        return call_collection(std::move(receiver), receiver_sym, method, args, line, out);
+    out = Value();
     if (receiver.is(ValueKind::Struct)) {
         const StructDecl* decl = interp_.find_struct(interp_.symbols.find(receiver.as_struct().ty));
-        if (!decl) return Value();
+        if (!decl) return true;
         const FunctionDecl* m = find_method(callee.member, decl->methods);
-        if (!m) return Value();
+        if (!m) return true;
         const size_t base = args_.size();
-        TESVO_TRY_VOID(push_args(args));
-        return call_method(*m, receiver, receiver_sym, base, line);
+        if (!push_args(args)) return false;
+        return call_method(*m, receiver, receiver_sym, base, line, out);
     }
-    if (receiver.is(ValueKind::Error) && method == sym_mensaje_)
-        return Value::string(receiver.as_error().message);
-    return Value();
+    if (receiver.is(ValueKind::Error) && method == sym_mensaje_) out = Value::string(receiver.as_error().message);
+    return true;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::call_collection(Value receiver, Symbol receiver_sym, Symbol method,
-                                                        const std::vector<Expr>& args, uint64_t line) {
-    TESVO_TRY(std::vector<Value> values, eval_args(args));
+TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_sym, Symbol method,
+                                               const std::vector<Expr>& args, uint64_t line, Value& out) {
+    std::vector<Value> values;
+    if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
     if (receiver_sym != kNoSymbol) {
         // The variable still holds the payload read before the arguments ran:
@@ -159,10 +164,10 @@ TESVO_NOINLINE Result<Value> Evaluator::call_collection(Value receiver, Symbol r
         Binding* b = interp_.find_binding_mut(receiver_sym);
         if (b && same_payload(b->value, receiver)) {
             receiver = Value();
-            return interp_.call_method_in_place(*b, m, std::move(values), line);
+            return take(interp_.call_method_in_place(*b, m, std::move(values), line), out);
         }
     }
-    return interp_.call_collection_method(std::move(receiver), receiver_sym, m, std::move(values), line);
+    return take(interp_.call_collection_method(std::move(receiver), receiver_sym, m, std::move(values), line), out);
 }
 
 Evaluator::Callee Evaluator::callee_kind(Symbol s, const std::string& name) {
@@ -180,87 +185,82 @@ Evaluator::Callee Evaluator::callee_kind(Symbol s, const std::string& name) {
     return k;
 }
 
-Result<Value> Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line) {
+bool Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out) {
     const Symbol s = sym(callee);
     switch (callee_kind(s, callee.name)) {
-        case Callee::Function: return call_user_function(*interp_.find_function(s), call.args, line);
-        case Callee::Struct: return construct(*interp_.find_struct(s), call, line);
-        case Callee::Cast: {
-            TESVO_TRY(std::vector<Value> values, eval_args(call.args));
-            return cast_to_type(callee.name, std::move(values), line);
-        }
+        case Callee::Function: return call_user_function(*interp_.find_function(s), call.args, line, out);
+        case Callee::Struct: return construct(*interp_.find_struct(s), call, line, out);
+        case Callee::Cast: return call_cast(callee, call.args, line, out);
         case Callee::ErrorCtor: {
             // Only the message argument is evaluated.
-            std::string message;
-            if (!call.args.empty()) {
-                TESVO_TRY(Value v, eval_expression(call.args[0]));
-                message = value_to_display(v);
-            }
-            return Value::error(callee.name, std::move(message));
+            Value v;
+            if (!call.args.empty() && !eval(call.args[0], v)) return false;
+            out = Value::error(callee.name, call.args.empty() ? std::string() : value_to_display(v));
+            return true;
         }
-        case Callee::Collection: return empty_collection(callee.name);
-        default: {
-            TESVO_TRY_VOID(skip_args(call.args));
-            return Value();
-        }
+        case Callee::Collection: out = empty_collection(callee.name); return true;
+        default: out = Value(); return skip_args(call.args);
     }
+}
+
+TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line,
+                                         Value& out) {
+    std::vector<Value> values;
+    if (!eval_args(args, values)) return false;
+    return take(cast_to_type(callee.name, std::move(values), line), out);
 }
 
 // ---- user functions -----------------------------------------------------------------------
 
-Result<Value> Evaluator::call_user_function(const FunctionDecl& f, const std::vector<Expr>& args, uint64_t line) {
+bool Evaluator::call_user_function(const FunctionDecl& f, const std::vector<Expr>& args, uint64_t line,
+                                   Value& out) {
     const size_t base = args_.size();
-    TESVO_TRY_VOID(push_args(args));
+    if (!push_args(args)) return false;
     // Missing arguments take their defaults, evaluated here in the caller's scopes.
     for (size_t k = args.size(); k < f.params.size(); ++k) {
-        const ExprPtr& def = f.params[k].default_value;
-        if (!def) {
-            args_.emplace_back();
-            continue;
-        }
-        Result<Value> d = eval_expression(*def);
-        if (!d.ok()) {
+        Value d;
+        if (!eval_opt(f.params[k].default_value, d)) {
             args_.resize(base);
-            return d.take_error();
+            return false;
         }
-        args_.push_back(d.take_value());
+        args_.push_back(std::move(d));
     }
-    return call_function(f, base, &args, line);
+    return call_function(f, base, &args, line, out);
 }
 
-Status Evaluator::bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound) {
+TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound) {
     const size_t end = args_.size();
     size_t next = base;
-    Status status;
+    bool ok = true;
     for (const Param& p : f.params) {
         const Symbol ps = sym(p.name, p.sym);
         if (skip_self && ps == sym_self_) continue;
         Value v;
         if (next < end) {
-            Result<Value> r = coerce_declared(std::move(args_[next++]), p.ty);
-            if (!r.ok()) {
-                status = r.take_error();
+            v = std::move(args_[next++]);
+            if (!coerce_into(v, p.ty)) {
+                ok = false;
                 break;
             }
-            v = r.take_value();
         }
         declare_binding(interp_, ps, std::move(v), p.ty);
         ++bound;
     }
     args_.resize(base);
-    return status;
+    return ok;
 }
 
-Result<Value> Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
-                                       uint64_t line) {
+bool Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
+                              uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
-        return call_depth_error(line);
+        return error(call_depth_error(line));
     }
     CallFrame frame(*this);
     size_t bound = 0;
-    Status st = bind_params(f, base, false, bound);
-    Result<Flow> body = st.ok() ? exec_block(f.body) : Result<Flow>(st.take_error());
+    Done d = bind_params(f, base, false, bound) ? block(f.body) : Done::Fail;
+    // A body that ends without emit gives Void, whatever its last statement.
+    out = d == Done::Return ? std::move(ret_) : Value();
 
     // Collections and structs passed as plain variables go back to those
     // variables, whether the body completed or failed.
@@ -270,26 +270,22 @@ Result<Value> Evaluator::call_function(const FunctionDecl& f, size_t base, const
         for (size_t k = 0; k < n; ++k) {
             const Expr::Var* v = (*arg_exprs)[k].get_if<Expr::Var>();
             if (!v) continue;
-            Value current = interp_.read_variable(f.params[k].sym);
-            if (is_collection(current) || current.is(ValueKind::Struct)) back.emplace_back(sym(*v), std::move(current));
+            const Binding* b = interp_.find_binding(f.params[k].sym);
+            if (b && (is_collection(b->value) || b->value.is(ValueKind::Struct))) back.emplace_back(sym(*v), b->value);
         }
     }
     frame.close();
     for (auto& [target, value] : back) interp_.assign_variable(target, std::move(value));
-
-    if (!body.ok()) return body.take_error();
-    // A body that ends without emit gives Void, whatever its last statement.
-    if (body->is_return()) return std::move(body->value);
-    return Value();
+    return d != Done::Fail;
 }
 
 // ---- struct methods and constructors ----------------------------------------------------------
 
-Result<Value> Evaluator::call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
-                                     uint64_t line) {
+bool Evaluator::call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
+                            uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
-        return call_depth_error(line);
+        return error(call_depth_error(line));
     }
     const StructVal& self = receiver.as_struct();
     const StructDecl* decl = interp_.find_struct(interp_.symbols.find(self.ty));
@@ -302,30 +298,29 @@ Result<Value> Evaluator::call_method(const FunctionDecl& m, const Value& receive
         declare_binding(interp_, sym(fd.name, fd.sym), v ? *v : field_default(fd.ty), fd.ty);
     }
     size_t bound = 0;
-    Status st = bind_params(m, base, true, bound);
-    Result<Flow> body = st.ok() ? exec_block(m.body) : Result<Flow>(st.take_error());
-
+    const Done d = bind_params(m, base, true, bound) ? block(m.body) : Done::Fail;
+    out = d == Done::Return ? std::move(ret_) : Value();
     // The body changed the struct through its field variables.
     std::vector<std::pair<std::string, Value>> new_fields;
     new_fields.reserve(fields.size());
     for (const FieldDecl& fd : fields) new_fields.emplace_back(fd.name, interp_.read_variable(fd.sym));
     frame.close();
+    if (receiver_sym != kNoSymbol) write_back_method(self, fields, receiver_sym, std::move(new_fields));
+    return d != Done::Fail;
+}
 
-    if (receiver_sym != kNoSymbol) {
-        if (receiver_sym == sym_self_) {
-            // A method called on its own object: the caller's field variables follow.
-            Value updated = Value::structure(self.ty, new_fields);
-            interp_.assign_variable(receiver_sym, std::move(updated));
-            for (size_t k = 0; k < fields.size(); ++k)
-                interp_.set_binding(fields[k].sym, new_fields[k].second, fields[k].ty);
-        } else {
-            interp_.assign_variable(receiver_sym, Value::structure(self.ty, std::move(new_fields)));
-        }
+// Stores the method's final fields into the receiver variable, in the caller's view.
+TESVO_NOINLINE void Evaluator::write_back_method(const StructVal& self, const std::vector<FieldDecl>& fields,
+                                                 Symbol receiver_sym,
+                                                 std::vector<std::pair<std::string, Value>> new_fields) {
+    if (receiver_sym != sym_self_) {
+        interp_.assign_variable(receiver_sym, Value::structure(self.ty, std::move(new_fields)));
+        return;
     }
-
-    if (!body.ok()) return body.take_error();
-    if (body->is_return()) return std::move(body->value);
-    return Value();
+    // A method called on its own object: the caller's field variables follow.
+    interp_.assign_variable(receiver_sym, Value::structure(self.ty, new_fields));
+    for (size_t k = 0; k < fields.size(); ++k)
+        interp_.set_binding(fields[k].sym, std::move(new_fields[k].second), fields[k].ty);
 }
 
 Symbol Evaluator::ctor_temp_symbol(const Expr::Call& call, const std::string& type_name, uint64_t line) {
@@ -336,41 +331,42 @@ Symbol Evaluator::ctor_temp_symbol(const Expr::Call& call, const std::string& ty
     return s;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::construct(const StructDecl& d, const Expr::Call& call, uint64_t line) {
-    const bool has_init = find_init_method(d.methods) != nullptr;
+TESVO_NOINLINE bool Evaluator::construct(const StructDecl& d, const Expr::Call& call, uint64_t line, Value& out) {
+    const FunctionDecl* init = find_init_method(d.methods);
     StructVal fresh;
     fresh.ty = d.name;
     fresh.fields.reserve(d.fields.size());
     for (size_t k = 0; k < d.fields.size(); ++k) {
         const FieldDecl& fd = d.fields[k];
         Value v;
-        if (!has_init && k < call.args.size()) {
-            TESVO_TRY(v, eval_expression(call.args[k]));
+        if (!init && k < call.args.size()) {
+            if (!eval(call.args[k], v)) return false;
         } else if (k < d.field_inits.size() && d.field_inits[k]) {
-            TESVO_TRY(v, eval_expression(*d.field_inits[k]));
+            if (!eval(*d.field_inits[k], v)) return false;
         } else {
             v = field_default(fd.ty);
         }
         fresh.set_field(fd.name, std::move(v));
     }
-    if (!has_init) return Value::structure(std::move(fresh));
+    if (!init) {
+        out = Value::structure(std::move(fresh));
+        return true;
+    }
 
     // The instance lives in a temporary variable while init runs, so that the
     // method's receiver write-back has somewhere to go.
-    const FunctionDecl& init = *find_init_method(d.methods);
     const Symbol temp = ctor_temp_symbol(call, d.name, line);
-    Value instance = Value::structure(fresh);
+    const Value instance = Value::structure(fresh);
     interp_.set_binding(temp, instance, SemaType::structure(d.name));
     const size_t base = args_.size();
-    TESVO_TRY_VOID(push_args(call.args));
-    TESVO_TRY(Value ignored, call_method(init, instance, temp, base, line));
-    (void)ignored;
+    if (!push_args(call.args)) return false;
+    Value ignored;
+    if (!call_method(*init, instance, temp, base, line, ignored)) return false;
     Value after = interp_.read_variable(temp);
-    if (after.is(ValueKind::Struct)) {
-        if (after.as_struct().ty == d.name) return after;
-        return Value::structure(d.name, after.as_struct().fields);
-    }
-    return Value::structure(std::move(fresh));
+    if (!after.is(ValueKind::Struct)) out = Value::structure(std::move(fresh));
+    else if (after.as_struct().ty == d.name) out = std::move(after);
+    else out = Value::structure(d.name, after.as_struct().fields);
+    return true;
 }
 
 }  // namespace tesvo

@@ -13,33 +13,33 @@
 
 namespace tesvo {
 
-Result<Value> Evaluator::eval_expression(const Expr& expr) {
+bool Evaluator::eval(const Expr& expr, Value& out) {
     const Expr::Node& n = expr.node;
     switch (n.index()) {
-        case 0: return Value::integer(std::get_if<Expr::IntLit>(&n)->value);
-        case 1: return Value::float32(std::get_if<Expr::FloatLit>(&n)->value);
-        case 2: return Value::float64(std::get_if<Expr::DoubleLit>(&n)->value);
-        case 3: return Value::character(std::get_if<Expr::CharLit>(&n)->value);
-        case 4: return string_literal(*std::get_if<Expr::StringLit>(&n));
-        case 5: return Value::boolean(std::get_if<Expr::BoolLit>(&n)->value);
-        case 6: return interp_.read_variable(sym(*std::get_if<Expr::Var>(&n)));
-        case 7: return eval_unary(*std::get_if<Expr::Unary>(&n));
-        case 8: return eval_binary_chain(*std::get_if<Expr::Binary>(&n));
-        case 9: return eval_ternary(*std::get_if<Expr::Ternary>(&n));
-        case 10: return eval_opt(std::get_if<Expr::Group>(&n)->inner);
-        case 11: return eval_input(*std::get_if<Expr::InputCall>(&n));
-        case 12: return eval_fstring(*std::get_if<Expr::FString>(&n));
-        case 13: return eval_call(*std::get_if<Expr::Call>(&n));
-        case 14: return eval_member(*std::get_if<Expr::Member>(&n));
-        case 15: return eval_index(*std::get_if<Expr::Index>(&n));
-        case 16: return eval_collection(*std::get_if<Expr::CollectionLit>(&n));
-        default: return Value();
+        case 0: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
+        case 1: out = Value::float32(std::get_if<Expr::FloatLit>(&n)->value); return true;
+        case 2: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
+        case 3: out = Value::character(std::get_if<Expr::CharLit>(&n)->value); return true;
+        case 4: out = string_literal(*std::get_if<Expr::StringLit>(&n)); return true;
+        case 5: out = Value::boolean(std::get_if<Expr::BoolLit>(&n)->value); return true;
+        case 6: {
+            const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&n)));
+            if (b) out = b->value;
+            else out = Value();
+            return true;
+        }
+        case 7: return eval_unary(*std::get_if<Expr::Unary>(&n), out);
+        case 8: return eval_binary_chain(*std::get_if<Expr::Binary>(&n), out);
+        case 9: return eval_ternary(*std::get_if<Expr::Ternary>(&n), out);
+        case 10: return eval_opt(std::get_if<Expr::Group>(&n)->inner, out);
+        case 11: return eval_input(*std::get_if<Expr::InputCall>(&n), out);
+        case 12: return eval_fstring(*std::get_if<Expr::FString>(&n), out);
+        case 13: return eval_call(*std::get_if<Expr::Call>(&n), out);
+        case 14: return eval_member(*std::get_if<Expr::Member>(&n), out);
+        case 15: return eval_index(*std::get_if<Expr::Index>(&n), out);
+        case 16: return eval_collection(*std::get_if<Expr::CollectionLit>(&n), out);
+        default: out = Value(); return true;
     }
-}
-
-Result<std::string> Evaluator::eval_to_text(const Expr& expr) {
-    TESVO_TRY(Value v, eval_expression(expr));
-    return value_to_display(v);
 }
 
 // A literal's text is made into a value once per run and then shared.
@@ -49,178 +49,227 @@ Value Evaluator::string_literal(const Expr::StringLit& e) {
     return it->second;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_unary(const Expr::Unary& e) {
-    TESVO_TRY(Value v, eval_opt(e.operand));
-    if (e.op == UnaryOp::Not) return Value::boolean(!is_true(v));
-    return value_negate(std::move(v));
+TESVO_NOINLINE bool Evaluator::eval_unary(const Expr::Unary& e, Value& out) {
+    Value v;
+    if (!eval_opt(e.operand, v)) return false;
+    if (e.op == UnaryOp::Not) out = Value::boolean(!is_true(v));
+    else out = value_negate(std::move(v));
+    return true;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_ternary(const Expr::Ternary& e) {
-    TESVO_TRY(Value c, eval_opt(e.cond));
-    return eval_opt(is_true(c) ? e.then : e.els);
+TESVO_NOINLINE bool Evaluator::eval_ternary(const Expr::Ternary& e, Value& out) {
+    Value c;
+    if (!eval_opt(e.cond, c)) return false;
+    return eval_opt(is_true(c) ? e.then : e.els, out);
 }
+
+namespace {
+
+// The common operators on two Ints, with exactly eval_binary's results
+// (arithmetic in 64-bit floating point, saturated back; comparison as
+// doubles). False leaves the pair to eval_binary.
+inline bool int_operator(BinaryOp op, Value& acc, const Value& right) {
+    const int64_t x = acc.as_int();
+    const int64_t y = right.as_int();
+    const double a = static_cast<double>(x);
+    const double b = static_cast<double>(y);
+    switch (op) {
+        case BinaryOp::Add: acc = Value::integer(saturate_to_i64(a + b)); return true;
+        case BinaryOp::Sub: acc = Value::integer(saturate_to_i64(a - b)); return true;
+        case BinaryOp::Mul: acc = Value::integer(saturate_to_i64(a * b)); return true;
+        case BinaryOp::Mod: {
+            // Below 2^53 both are exact doubles, and fmod of exact values is
+            // the integer remainder (sign of the dividend, like %).
+            constexpr int64_t kExact = int64_t{1} << 53;
+            if (y == 0 || x >= kExact || x <= -kExact || y >= kExact || y <= -kExact) return false;
+            acc = Value::integer(x % y);
+            return true;
+        }
+        case BinaryOp::Eq: acc = Value::boolean(a == b); return true;
+        case BinaryOp::Ne: acc = Value::boolean(a != b); return true;
+        case BinaryOp::Lt: acc = Value::boolean(a < b); return true;
+        case BinaryOp::Le: acc = Value::boolean(a <= b); return true;
+        case BinaryOp::Gt: acc = Value::boolean(a > b); return true;
+        case BinaryOp::Ge: acc = Value::boolean(a >= b); return true;
+        default: return false;
+    }
+}
+
+}  // namespace
 
 // `a op b op c ...` nests to the left as deep as the chain is long: walk the
 // left spine down to its first operand, then apply the operators upwards.
-Result<Value> Evaluator::eval_binary_chain(const Expr::Binary& top) {
-    const size_t base = spine_.size();
+bool Evaluator::eval_binary_chain(const Expr::Binary& top, Value& out) {
     const Expr::Binary* bottom = &top;
+    const size_t base = spine_.size();
     while (bottom->left) {
         const Expr::Binary* l = bottom->left->get_if<Expr::Binary>();
         if (!l) break;
         spine_.push_back(bottom);
         bottom = l;
     }
-    Result<Value> first = eval_opt(bottom->left);
-    if (!first.ok()) {
-        spine_.resize(base);
-        return first;
-    }
-    Value acc = first.take_value();
-    Status st = binary_step(*bottom, acc);
+    Value acc;
+    bool ok = eval_opt(bottom->left, acc) && binary_step(*bottom, acc);
     // Right operands may walk chains of their own above `base`; they leave
     // the spine as they found it.
-    size_t i = spine_.size();
-    while (st.ok() && i > base) {
+    for (size_t i = spine_.size(); ok && i > base;) {
         --i;
-        st = binary_step(*spine_[i], acc);
+        ok = binary_step(*spine_[i], acc);
     }
     spine_.resize(base);
-    if (!st.ok()) return st.take_error();
-    return acc;
+    if (ok) out = std::move(acc);
+    return ok;
 }
 
-Status Evaluator::binary_step(const Expr::Binary& node, Value& acc) {
-    switch (node.op) {
-        case BinaryOp::And: {
-            if (!is_true(acc)) {
-                acc = Value::boolean(false);
-                return {};
-            }
-            TESVO_TRY(Value r, eval_opt(node.right));
-            acc = Value::boolean(is_true(r));
-            return {};
+bool Evaluator::binary_step(const Expr::Binary& node, Value& acc) {
+    const BinaryOp op = node.op;
+    if (op == BinaryOp::And || op == BinaryOp::Or) {
+        // A non-bool counts as false; the right side runs only when it decides.
+        const bool left = is_true(acc);
+        if (left == (op == BinaryOp::Or)) {
+            acc = Value::boolean(left);
+            return true;
         }
-        case BinaryOp::Or: {
-            if (is_true(acc)) {
-                acc = Value::boolean(true);
-                return {};
-            }
-            TESVO_TRY(Value r, eval_opt(node.right));
-            acc = Value::boolean(is_true(r));
-            return {};
-        }
-        default: {
-            TESVO_TRY(Value r, eval_opt(node.right));
-            TESVO_TRY(acc, eval_binary(node.op, std::move(acc), std::move(r), node.span.line));
-            return {};
-        }
+        Value r;
+        if (!eval_opt(node.right, r)) return false;
+        acc = Value::boolean(is_true(r));
+        return true;
     }
+    Value r;
+    if (!eval_opt(node.right, r)) return false;
+    if (acc.is(ValueKind::Int) && r.is(ValueKind::Int) && int_operator(op, acc, r)) return true;
+    return apply_operator(op, acc, std::move(r), node.span.line);
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_input(const Expr::InputCall& e) {
+TESVO_NOINLINE bool Evaluator::apply_operator(BinaryOp op, Value& acc, Value right, uint64_t line) {
+    return take(eval_binary(op, std::move(acc), std::move(right), line), acc);
+}
+
+TESVO_NOINLINE bool Evaluator::eval_input(const Expr::InputCall& e, Value& out) {
     if (e.input.prompt) {
         // A prompt that fails is simply not shown.
-        Result<Value> p = eval_expression(*e.input.prompt);
-        if (p.ok()) {
-            std::ostream& out = *interp_.out;
-            out << value_to_display(*p);
-            out.flush();
+        Value p;
+        if (eval(*e.input.prompt, p)) {
+            std::ostream& o = *interp_.out;
+            o << value_to_display(p);
+            o.flush();
         }
     }
     std::string line;
-    if (!std::getline(*in_, line)) return Value::string(std::string());
+    if (!std::getline(*in_, line)) {
+        out = Value::string(std::string());
+        return true;
+    }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return Value::string(std::move(line));
+    out = Value::string(std::move(line));
+    return true;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_fstring(const Expr::FString& e) {
+TESVO_NOINLINE bool Evaluator::eval_fstring(const Expr::FString& e, Value& out) {
     std::string text;
     for (const FStringPart& part : e.parts) {
         if (!part.is_interp) {
             text += part.text;
             continue;
         }
-        if (!part.expr) continue;
         // A part that fails shows as nothing.
-        Result<Value> r = eval_expression(*part.expr);
-        if (r.ok()) append_display(text, *r);
+        Value v;
+        if (part.expr && eval(*part.expr, v)) append_display(text, v);
     }
-    return Value::string(std::move(text));
+    out = Value::string(std::move(text));
+    return true;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_member(const Expr::Member& e) {
+TESVO_NOINLINE bool Evaluator::eval_member(const Expr::Member& e, Value& out) {
     const Symbol member = sym(e.member, e.sym);
     if (e.target && (member == sym_E_ || member == sym_PI_)) {
         // math.E and math.PI need no variable named math.
         const Expr::Var* v = e.target->get_if<Expr::Var>();
-        if (v && sym(*v) == module_syms_[0])
-            return Value::float64(member == sym_E_ ? 2.718281828459045 : 3.141592653589793);
+        if (v && sym(*v) == module_syms_[0]) {
+            out = Value::float64(member == sym_E_ ? 2.718281828459045 : 3.141592653589793);
+            return true;
+        }
     }
-    TESVO_TRY(Value target, eval_opt(e.target));
+    Value target;
+    if (!eval_opt(e.target, target)) return false;
     if (target.is(ValueKind::Struct)) {
         const Value* f = target.as_struct().field(e.member);
-        return f ? *f : Value();
+        out = f ? *f : Value();
+    } else if (target.is(ValueKind::Error) && member == sym_mensaje_) {
+        out = Value::string(target.as_error().message);
+    } else {
+        out = Value();
     }
-    if (target.is(ValueKind::Error)) {
-        if (member == sym_mensaje_) return Value::string(target.as_error().message);
-        return Value();
-    }
-    return Value();
+    return true;
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_index(const Expr::Index& e) {
-    TESVO_TRY(Value target, eval_opt(e.target));
-    TESVO_TRY(Value index, eval_opt(e.index));
+TESVO_NOINLINE bool Evaluator::eval_index(const Expr::Index& e, Value& out) {
+    Value target;
+    Value index;
+    if (!eval_opt(e.target, target) || !eval_opt(e.index, index)) return false;
     const uint64_t line = e.span.line;
     switch (target.kind()) {
         case ValueKind::String: {
             const int64_t pos = value_to_i64(std::move(index));
-            if (pos < 0) return index_out_of_range(line);
+            if (pos < 0) return error(index_out_of_range(line));
             const std::string& s = target.as_string();
             size_t at = 0;
             for (int64_t k = 0; at < s.size(); ++k) {
                 const char32_t c = decode_utf8(s, at);
-                if (k == pos) return Value::character(c);
+                if (k == pos) {
+                    out = Value::character(c);
+                    return true;
+                }
             }
-            return index_out_of_range(line);
+            return error(index_out_of_range(line));
         }
         case ValueKind::Array:
         case ValueKind::Vector: {
             const int64_t pos = value_to_i64(std::move(index));
             const std::vector<Value>& items = target.as_list();
-            if (pos < 0 || static_cast<uint64_t>(pos) >= items.size()) return index_out_of_range(line);
-            return items[static_cast<size_t>(pos)];
+            if (pos < 0 || static_cast<uint64_t>(pos) >= items.size()) return error(index_out_of_range(line));
+            out = items[static_cast<size_t>(pos)];
+            return true;
         }
         case ValueKind::Map: {
             const Value* v = target.as_map().find(index);
-            if (!v) return missing_key_error(line);
-            return *v;
+            if (!v) return error(missing_key_error(line));
+            out = *v;
+            return true;
         }
-        default: return Value();
+        default:
+            out = Value();
+            return true;
     }
 }
 
-TESVO_NOINLINE Result<Value> Evaluator::eval_collection(const Expr::CollectionLit& e) {
+TESVO_NOINLINE bool Evaluator::eval_collection(const Expr::CollectionLit& e, Value& out) {
     if (!e.entries.empty()) {
         ValueMap map;
         for (const auto& [key_expr, value_expr] : e.entries) {
-            TESVO_TRY(Value key, eval_expression(key_expr));
-            TESVO_TRY(Value value, eval_expression(value_expr));
+            Value key;
+            Value value;
+            if (!eval(key_expr, key) || !eval(value_expr, value)) return false;
             map.insert_or_assign(std::move(key), std::move(value));
         }
-        return Value::map(std::move(map));
+        out = Value::map(std::move(map));
+        return true;
     }
     std::vector<Value> items;
     items.reserve(e.items.size());
     for (const Expr& item : e.items) {
-        TESVO_TRY(Value v, eval_expression(item));
+        Value v;
+        if (!eval(item, v)) return false;
         if (!v.is_void()) items.push_back(std::move(v));
     }
-    if (!e.is_map) return Value::vector(std::move(items));
+    if (!e.is_map) {
+        out = Value::vector(std::move(items));
+        return true;
+    }
     ValueSet set;
     for (Value& v : items) set.insert(std::move(v));
-    return Value::set(std::move(set));
+    out = Value::set(std::move(set));
+    return true;
 }
 
 }  // namespace tesvo

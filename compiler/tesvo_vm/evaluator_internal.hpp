@@ -23,6 +23,8 @@ namespace tesvo {
 class BlockScope {
 public:
     explicit BlockScope(Evaluator& ev) : ev_(ev) { ev.open_scope(); }
+    // The scope of a block with these statements.
+    BlockScope(Evaluator& ev, const StmtList& statements) : ev_(ev) { ev.open_scope(statements); }
     ~BlockScope() { ev_.close_scope(); }
     BlockScope(const BlockScope&) = delete;
     BlockScope& operator=(const BlockScope&) = delete;

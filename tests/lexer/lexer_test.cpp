@@ -54,10 +54,10 @@ std::string describe(const Token& t) {
         case TokenKind::Identifier:
         case TokenKind::StringLiteral:
         case TokenKind::InjectDirective:
-        case TokenKind::SysDirective: out += " =[" + escape(t.text) + "]"; break;
+        case TokenKind::SysDirective: out += " =[" + escape(t.text()) + "]"; break;
         case TokenKind::FStringLiteral:
             out += " =";
-            for (const FStringSegment& s : t.fstring) {
+            for (const FStringSegment& s : t.fstring()) {
                 out += (s.is_interp ? "{I:" : "{T:") + escape(s.text) + "@" + pos(s.span) + "}";
             }
             break;

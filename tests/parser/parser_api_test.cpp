@@ -22,7 +22,7 @@ TEST(ParserCursor, EndOfInputIsSticky) {
     EXPECT_TRUE(p.check(TokenKind::Identifier));
     EXPECT_EQ(p.peek_at(1), TokenKind::Eof);
     EXPECT_EQ(p.peek_at(SIZE_MAX), TokenKind::Eof);
-    EXPECT_EQ(p.advance().text, "a");
+    EXPECT_EQ(p.advance().text(), "a");
     EXPECT_EQ(p.pos, 1u);
     EXPECT_EQ(p.advance().kind, TokenKind::Eof);
     EXPECT_EQ(p.advance().kind, TokenKind::Eof);
@@ -36,7 +36,7 @@ TEST(ParserCursor, MatchKindConsumesOnlyOnMatch) {
     EXPECT_EQ(p.pos, 0u);
     const Token* t = p.match_kind(TokenKind::Identifier);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->text, "foo");
+    EXPECT_EQ(t->text(), "foo");
     EXPECT_EQ(p.peek_next(), TokenKind::Eof);
 }
 
@@ -51,7 +51,7 @@ TEST(ParserCursor, TokenListWithoutEofGetsOne) {
 TEST(ParserCursor, SkipBalanced) {
     Parser p = parser_for("( a ( b ) c ) d");
     skip_balanced(p, TokenKind::LParen, TokenKind::RParen);
-    EXPECT_EQ(p.current().text, "d");
+    EXPECT_EQ(p.current().text(), "d");
 
     Parser open = parser_for("( a ( b");
     skip_balanced(open, TokenKind::LParen, TokenKind::RParen);
@@ -59,7 +59,7 @@ TEST(ParserCursor, SkipBalanced) {
 
     Parser close = parser_for(") x");
     skip_balanced(close, TokenKind::LParen, TokenKind::RParen);
-    EXPECT_EQ(close.current().text, "x");
+    EXPECT_EQ(close.current().text(), "x");
 }
 
 TEST(ParseSource, LexerDiagnosticsComeFirst) {

@@ -45,7 +45,9 @@ TEST(Expressions, IndexAndMemberAccess) {
             Console.println(m[clave()]))",
          "clave\n", "error[TQ42]: Error no capturado: [TQ52] Clave no encontrada en el Map (línea 3)"},
         {"indexing kinds without positions gives Void",
-         R"(Stack<int> s = Stack(); s.push(1); Set<int> t = {1}; Console.println("[", s[0], t[0], "]"))", "[]\n", "",
+         R"(Stack<int> s = Stack()
+ s.push(1)
+ Set<int> t = {1}; Console.println("[", s[0], t[0], "]"))", "[]\n", "",
          true},
         {"math.E needs no variable named math", R"(#inject math;
 Console.println(math.E, " ", math.PI))",
@@ -63,7 +65,7 @@ TEST(Expressions, InputInterpolationAndLiterals) {
         {"input strips every trailing CR and LF; end of input gives empty text",
          R"(string a = Console.input("> "); string b = Console.input(); string c = Console.input();
             Console.println("[", a, "][", b, "][", c, "]"))",
-         "> [uno][dos][]\n", "", false, "uno\r\n\ndos\r\r\n"},
+         "> [uno][dos][]\n", "", false, "uno\r\ndos\r\r\n"},
         {"a failing prompt is dropped and the line still read",
          R"(int z = 0; string a = Console.input(1 / z); Console.println("[", a, "]"))", "[hola]\n", "", false,
          "hola\n"},

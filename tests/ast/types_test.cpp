@@ -1,0 +1,36 @@
+// SemaType: equality, type texts, debug form, and deep element chains.
+#include <gtest/gtest.h>
+
+#include "tesvo_ast/types.hpp"
+
+namespace tesvo {
+namespace {
+
+TEST(SemaType, EqualityAndTexts) {
+    SemaType a3 = SemaType::array(TypeKind::Int, 3);
+    SemaType a4 = SemaType::array(TypeKind::Int, 4);
+    EXPECT_FALSE(a3 == a4);
+    EXPECT_EQ(type_name_text(a3), "Array");
+    EXPECT_FALSE(SemaType::structure("A") == SemaType::structure("B"));
+    EXPECT_EQ(type_name_text(SemaType::structure("A")), "struct");
+    EXPECT_EQ(type_name_text(SemaType::map(TypeKind::String, TypeKind::Int)), "Map");
+    EXPECT_EQ(type_name_text(SemaType::of(TypeKind::SetType, TypeKind::Bool)), "Set");
+    EXPECT_TRUE(SemaType(TypeKind::Trie) == SemaType(TypeKind::Trie));
+    EXPECT_EQ(type_name_text(TypeKind::Unknown), "?");
+    EXPECT_EQ(debug_string(SemaType::array(TypeKind::Int, 10)), "Array(Int, 10)");
+    EXPECT_EQ(debug_string(SemaType::map(TypeKind::String, SemaType::structure("P"))),
+              "MapType(String, Struct(\"P\"))");
+}
+
+TEST(SemaType, DeepChainsCompareCopyAndFreeWithoutRecursion) {
+    SemaType a(TypeKind::Int);
+    for (int i = 0; i < 2'000'000; ++i) a = SemaType::array(std::move(a), 1);
+    SemaType b = a;  // shares the chain
+    EXPECT_TRUE(a == b);
+    SemaType c(TypeKind::Int);
+    for (int i = 0; i < 2'000'000; ++i) c = SemaType::array(std::move(c), 1);
+    EXPECT_TRUE(a == c);
+}
+
+}  // namespace
+}  // namespace tesvo
