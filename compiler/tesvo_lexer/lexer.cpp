@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -57,19 +58,26 @@ public:
     Lexer(Scanner& s, std::vector<Token>& out)
         : s_(s), out_(out), src_(s.source.data()), n_(s.source.size()) {}
 
-    void run() {
+    void run() { run_some(SIZE_MAX); }
+
+    // Scans until `max_tokens` more tokens were appended or the Eof token
+    // was; true once it was.
+    bool run_some(size_t max_tokens) {
         if (s_.skip_bom && s_.pos == 0 && n_ > 2 && static_cast<unsigned char>(src_[0]) == 0xEF &&
             static_cast<unsigned char>(src_[1]) == 0xBB && static_cast<unsigned char>(src_[2]) == 0xBF) {
             s_.pos = 3;
         }
-        for (;;) {
+        s_.skip_bom = false;  // a later call continues inside the text
+        const size_t limit = out_.size() + std::min(max_tokens, SIZE_MAX - out_.size());
+        while (out_.size() < limit) {
             skip_whitespace();
             if (s_.pos >= n_) {
                 push(TokenKind::Eof, std::string(), s_.line, s_.column, 1);
-                return;
+                return true;
             }
             scan_token();
         }
+        return false;
     }
 
 private:
@@ -637,11 +645,16 @@ LexResult tokenize(Scanner scanner) {
     // does not claim address space it never uses; beyond the cap the list
     // grows from the density seen (Lexer::grow).
     constexpr size_t kMaxReserve = size_t(1) << 21;
-    result.tokens.reserve(std::min(scanner.source.size() / 4 + 16, kMaxReserve));
+    result.tokens.reserve(std::min(scanner.source.size() / 4 + 4, kMaxReserve));
     Lexer lexer(scanner, result.tokens);
     lexer.run();
     result.errors = std::move(scanner.errors);
     return result;
+}
+
+bool tokenize_into(Scanner& scanner, std::vector<Token>& out, size_t max_tokens) {
+    Lexer lexer(scanner, out);
+    return lexer.run_some(std::max<size_t>(max_tokens, 1));
 }
 
 LexResult tokenize(std::string_view source) { return tokenize(Scanner(source)); }

@@ -12,6 +12,7 @@
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/diagnostic.hpp"
 #include "tesvo_ast/token.hpp"
+#include "tesvo_lexer/lexer.hpp"
 
 namespace tesvo {
 
@@ -29,8 +30,7 @@ struct PendingOp {
 };
 
 struct Parser {
-    std::vector<Token> tokens;  // never empty; ends with the one Eof token
-    size_t pos = 0;
+    size_t pos = 0;  // index of the current token, counted from the first
     std::vector<Diagnostic> errors;
     std::vector<std::string> imports;
     std::set<std::string, std::less<>> template_params;
@@ -45,21 +45,38 @@ struct Parser {
     std::vector<ExprPtr> operand_stack;
     std::vector<PendingOp> op_stack;
 
+    // Parses a ready token list; one without a final Eof token gets one.
     explicit Parser(std::vector<Token> toks, uint32_t start_depth = 0);
+    // Parses the text `scanner` reads, scanning it as parsing proceeds; the
+    // text must outlive the parser. Between top-level items parse_program
+    // frees the tokens already read, so only the tokens of the item being
+    // parsed are held at a time.
+    explicit Parser(Scanner scanner, uint32_t start_depth = 0);
 
-    const Token& current() const { return tokens[pos]; }
+    const Token& current() const { return at(pos); }
     // The token n places ahead, clamped to the Eof token.
     const Token& peek_token(size_t n) const;
-    bool check(TokenKind kind) const { return tokens[pos].kind == kind; }
+    bool check(TokenKind kind) const { return at(pos).kind == kind; }
     TokenKind peek_at(size_t n) const { return peek_token(n).kind; }
     TokenKind peek_next() const { return peek_at(1); }
     // The token just before the current one (the first token when at 0).
-    const Token& previous() const { return tokens[pos == 0 ? 0 : pos - 1]; }
+    const Token& previous() const { return at(pos == 0 ? 0 : pos - 1); }
     // Returns the current token and moves past it, except at Eof. The
-    // reference stays valid for the parser's lifetime.
-    const Token& advance();
+    // reference stays valid until parse_program moves on to the next
+    // top-level item (for a parser made from a token list: for the parser's
+    // lifetime).
+    const Token& advance() {
+        const Token& t = at(pos);
+        if (pos + 1 < available_ || read_more()) ++pos;
+        return t;
+    }
     const Token* match_kind(TokenKind kind);
-    bool at_end() const { return tokens[pos].kind == TokenKind::Eof; }
+    bool at_end() const { return at(pos).kind == TokenKind::Eof; }
+    // Frees the tokens before the previous one: nothing may refer to them
+    // any more (parse_program calls it between top-level items).
+    void release_read_tokens();
+    // The scanner's diagnostics, for a parser that scans its text.
+    std::vector<Diagnostic>& lexer_errors() { return scanner_.errors; }
 
     void report(Diagnostic d);
     // An error with its own message (no expected/found template), no help.
@@ -87,6 +104,26 @@ struct Parser {
     // Skips the `<...>` type-argument group the current token opens (nothing
     // when it is not `<`), stopping early at `;`, `=`, `{`, `}` or Eof.
     void skip_angle_group();
+
+private:
+    // Tokens live in blocks whose storage never moves, so references stay
+    // valid while more tokens are scanned. A scanning parser fills blocks of
+    // kBlockTokens; a parser made from a list holds that list as its one
+    // block (block_shift_ then maps every index to it).
+    static constexpr unsigned kBlockShift = 10;
+    static constexpr size_t kBlockTokens = size_t(1) << kBlockShift;
+
+    const Token& at(size_t i) const { return blocks_[i >> block_shift_][i & block_mask_]; }
+    // Scans the next block of tokens; false when the text is all scanned.
+    bool read_more() const;
+
+    mutable std::vector<std::vector<Token>> blocks_;
+    mutable size_t available_ = 0;  // tokens scanned so far (freed ones included)
+    mutable bool scanned_all_ = true;
+    mutable Scanner scanner_;
+    unsigned block_shift_ = 63;
+    size_t block_mask_ = SIZE_MAX;
+    size_t first_live_block_ = 0;
 };
 
 // Holds one nesting level for the lifetime of a parsing routine.

@@ -151,6 +151,7 @@ private:
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
     bool call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
                      uint64_t line, Value& out);
+    Done run_body(const FunctionDecl& f, const std::vector<FieldDecl>* fields);
     void write_back_method(const StructVal& self, const std::vector<FieldDecl>& fields, Symbol receiver_sym,
                            std::vector<std::pair<std::string, Value>> new_fields);
     // Evaluates the argument expressions onto args_; on failure args_ is back

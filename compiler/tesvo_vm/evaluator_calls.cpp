@@ -250,6 +250,26 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
     return ok;
 }
 
+// The body's own scope would die together with the call's scope, so it can
+// be left out unless a declaration at the body's top level would hide a
+// parameter (or, in a method, self or a field variable): those are read back
+// from the call's scope after the body.
+Evaluator::Done Evaluator::run_body(const FunctionDecl& f, const std::vector<FieldDecl>* fields) {
+    for (const Stmt& st : f.body) {
+        const Stmt::VarDecl* decl = st.get_if<Stmt::VarDecl>();
+        if (!decl) continue;
+        const Symbol s = sym(decl->name, decl->sym);
+        bool hides = false;
+        for (const Param& p : f.params) hides = hides || p.sym == s;
+        if (fields) {
+            hides = hides || s == sym_self_;
+            for (const FieldDecl& fd : *fields) hides = hides || fd.sym == s;
+        }
+        if (hides) return block(f.body);
+    }
+    return list(f.body);
+}
+
 bool Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
                               uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
@@ -258,7 +278,7 @@ bool Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vec
     }
     CallFrame frame(*this);
     size_t bound = 0;
-    Done d = bind_params(f, base, false, bound) ? block(f.body) : Done::Fail;
+    const Done d = bind_params(f, base, false, bound) ? run_body(f, nullptr) : Done::Fail;
     // A body that ends without emit gives Void, whatever its last statement.
     out = d == Done::Return ? std::move(ret_) : Value();
 
@@ -298,7 +318,7 @@ bool Evaluator::call_method(const FunctionDecl& m, const Value& receiver, Symbol
         declare_binding(interp_, sym(fd.name, fd.sym), v ? *v : field_default(fd.ty), fd.ty);
     }
     size_t bound = 0;
-    const Done d = bind_params(m, base, true, bound) ? block(m.body) : Done::Fail;
+    const Done d = bind_params(m, base, true, bound) ? run_body(m, &fields) : Done::Fail;
     out = d == Done::Return ? std::move(ret_) : Value();
     // The body changed the struct through its field variables.
     std::vector<std::pair<std::string, Value>> new_fields;

@@ -107,6 +107,12 @@ TEST(Calls, MethodsAndConstructors) {
             P p = P(1);
             Console.println("[", p.nada(ruido()), "]"))",
          "[]\n", "", true},
+        {"a method that fails still writes its fields back",
+         R"(class C { int a = 0 func f(self) { a = 5 throw Error("x") } }
+            C c = C();
+            try { c.f() } catch (Error e) { Console.print(e.mensaje, " ") }
+            Console.println(c.a))",
+         "x 5\n", ""},
         {"mensaje called as a method of an error",
          R"(try { throw ErrorRed("sin red") } catch (Error e) { Console.println(e.mensaje()) })", "sin red\n", "",
          true},

@@ -115,7 +115,8 @@ TEST(Robustness, UpdatesOfLargeCollectionsStayLinear) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.out, "200000 200000 798 200000 50000\n");
     EXPECT_TRUE(r.errors.empty());
-    EXPECT_LT(seconds, 10.0);
+    // Generous: sanitizer builds are slow, while a copying loop would take hours.
+    EXPECT_LT(seconds, 180.0);
 }
 
 }  // namespace
