@@ -231,6 +231,8 @@ FunctionDecl parse_function(Parser& p) {
 Program parse_program(Parser& p) {
     Program program;
     while (true) {
+        // No token before this item is referred to any more.
+        p.release_read_tokens();
         const Token& t = p.current();
         switch (t.kind) {
             case TokenKind::Eof:

@@ -18,29 +18,48 @@ bool is_close_bracket(TokenKind k) {
 
 }  // namespace
 
-Parser::Parser(std::vector<Token> toks, uint32_t start_depth)
-    : tokens(std::move(toks)), depth(start_depth) {
+Parser::Parser(std::vector<Token> toks, uint32_t start_depth) : depth(start_depth) {
     // Every cursor read relies on a final Eof token; a hand-made list
     // without one gets it here rather than reading past the end.
-    if (tokens.empty() || tokens.back().kind != TokenKind::Eof) {
+    if (toks.empty() || toks.back().kind != TokenKind::Eof) {
         Token eof;
         eof.kind = TokenKind::Eof;
-        if (!tokens.empty()) eof.span = tokens.back().span;
+        if (!toks.empty()) eof.span = toks.back().span;
         eof.span.length = 1;
-        tokens.push_back(std::move(eof));
+        toks.push_back(std::move(eof));
     }
+    available_ = toks.size();
+    blocks_.push_back(std::move(toks));
+}
+
+Parser::Parser(Scanner scanner, uint32_t start_depth)
+    : depth(start_depth), scanned_all_(false), scanner_(std::move(scanner)),
+      block_shift_(kBlockShift), block_mask_(kBlockTokens - 1) {
+    read_more();
+}
+
+bool Parser::read_more() const {
+    if (scanned_all_) return false;
+    std::vector<Token>& block = blocks_.emplace_back();
+    block.reserve(kBlockTokens);
+    scanned_all_ = tokenize_into(scanner_, block, kBlockTokens);
+    available_ += block.size();
+    return true;
+}
+
+void Parser::release_read_tokens() {
+    if (block_shift_ != kBlockShift) return;  // a ready list is kept whole
+    const size_t keep_from = (pos == 0 ? 0 : pos - 1) >> block_shift_;
+    for (; first_live_block_ < keep_from; ++first_live_block_)
+        std::vector<Token>().swap(blocks_[first_live_block_]);
 }
 
 const Token& Parser::peek_token(size_t n) const {
-    size_t last = tokens.size() - 1;
+    while (n >= available_ - pos && read_more()) {
+    }
+    size_t last = available_ - 1;
     size_t i = n > last - pos ? last : pos + n;  // saturating pos + n
-    return tokens[i];
-}
-
-const Token& Parser::advance() {
-    const Token& t = tokens[pos];
-    if (pos + 1 < tokens.size()) ++pos;
-    return t;
+    return at(i);
 }
 
 const Token* Parser::match_kind(TokenKind kind) {
@@ -151,11 +170,11 @@ void skip_balanced(Parser& p, TokenKind open, TokenKind close) {
 }
 
 ParseResult parse_source(std::string_view source) {
-    LexResult lex = tokenize(source);
-    Parser parser(std::move(lex.tokens));
+    Parser parser{Scanner(source)};
     ParseResult result;
     result.program = parse_program(parser);
-    result.diagnostics = std::move(lex.errors);
+    // parse_program reads up to the Eof token, so the scan is complete.
+    result.diagnostics = std::move(parser.lexer_errors());
     result.diagnostics.reserve(result.diagnostics.size() + parser.errors.size());
     for (auto& d : parser.errors) result.diagnostics.push_back(std::move(d));
     return result;

@@ -326,15 +326,27 @@ namespace detail {
 namespace {
 // At most 3/4 of the slots in use (tombstones included): short probe runs.
 constexpr bool over_load(size_t used, size_t slots) { return used * 4 > slots * 3; }
-// The home group comes from the hash's low bits, the tag from its top bits.
+// The slot index comes from the hash's low bits, the tag from its top bits.
 constexpr uint8_t tag_of(uint64_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 57)); }
 constexpr bool is_full(uint8_t ctrl) { return ctrl >= 0x80; }
+
+// A hint to start loading a line that is about to be read or written, so that
+// two cache misses of one insert overlap instead of queueing.
+template <int Write>
+inline void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, Write);
+#else
+    (void)p;
+#endif
+}
 }  // namespace
 
 template <class Entry>
 void OrderedTable<Entry>::clear() {
     entries_.clear();
-    groups_.clear();
+    ctrl_.clear();
+    refs_.clear();
     live_ = 0;
     used_slots_ = 0;
 }
@@ -342,7 +354,7 @@ void OrderedTable<Entry>::clear() {
 template <class Entry>
 void OrderedTable<Entry>::reserve(size_t n) {
     entries_.reserve(n);
-    if (over_load(n + 1, slot_count())) rehash(n);
+    if (over_load(n + 1, ctrl_.size())) rehash(n);
 }
 
 template <class Entry>
@@ -357,76 +369,70 @@ size_t OrderedTable<Entry>::find_pos(const Value& key, uint64_t hash) const {
     return locate(key, hash, slot);
 }
 
-// A key lives in its home group or, when that was full, in a later one: a probe
-// stops after the first group that has an empty slot.
 template <class Entry>
 size_t OrderedTable<Entry>::locate(const Value& key, uint64_t hash, size_t& slot) const {
     slot = npos;
-    if (groups_.empty()) return npos;
-    const size_t mask = groups_.size() - 1;
+    if (ctrl_.empty()) return npos;
+    const size_t mask = ctrl_.size() - 1;
     const uint8_t tag = tag_of(hash);
-    bool saw_free = false;
-    for (size_t g = hash & mask;; g = (g + 1) & mask) {
-        const Group& group = groups_[g];
-        bool has_empty = false;
-        for (size_t j = 0; j < kGroupSlots; ++j) {
-            const uint8_t c = group.ctrl[j];
-            if (c == tag) {
-                const size_t pos = group.refs[j];
-                const Entry& e = entries_[pos];
-                if (e.hash == hash && same_member(e.key, key)) return pos;
-            } else if (!is_full(c)) {
-                has_empty = has_empty || c == kEmpty;
-                if (!saw_free) {
-                    saw_free = true;
-                    const bool grows = c == kEmpty && over_load(used_slots_ + 1, slot_count());
-                    slot = grows ? npos : g * kGroupSlots + j;
-                }
-            }
+    prefetch<1>(&refs_[hash & mask]);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint8_t c = ctrl_[i];
+        if (c == tag) {
+            const size_t pos = refs_[i];
+            const Entry& e = entries_[pos];
+            if (e.hash == hash && same_member(e.key, key)) return pos;
+        } else if (c == kEmpty) {
+            if (slot == npos) slot = over_load(used_slots_ + 1, ctrl_.size()) ? npos : i;
+            return npos;
+        } else if (c == kTombstone && slot == npos) {
+            slot = i;
         }
-        if (has_empty) return npos;
     }
 }
 
 template <class Entry>
 size_t OrderedTable<Entry>::free_slot(uint64_t hash) const {
-    const size_t mask = groups_.size() - 1;
-    for (size_t g = hash & mask;; g = (g + 1) & mask)
-        for (size_t j = 0; j < kGroupSlots; ++j)
-            if (!is_full(groups_[g].ctrl[j])) return g * kGroupSlots + j;
+    const size_t mask = ctrl_.size() - 1;
+    size_t i = hash & mask;
+    while (is_full(ctrl_[i])) i = (i + 1) & mask;
+    return i;
 }
 
 template <class Entry>
 void OrderedTable<Entry>::candidates(uint64_t hash, std::vector<size_t>& out) const {
     out.clear();
-    if (groups_.empty()) return;
-    const size_t mask = groups_.size() - 1;
+    if (ctrl_.empty()) return;
+    const size_t mask = ctrl_.size() - 1;
     const uint8_t tag = tag_of(hash);
-    for (size_t g = hash & mask;; g = (g + 1) & mask) {
-        const Group& group = groups_[g];
-        bool has_empty = false;
-        for (size_t j = 0; j < kGroupSlots; ++j) {
-            const uint8_t c = group.ctrl[j];
-            has_empty = has_empty || c == kEmpty;
-            if (c == tag && entries_[group.refs[j]].hash == hash) out.push_back(group.refs[j]);
-        }
-        if (has_empty) return;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint8_t c = ctrl_[i];
+        if (c == kEmpty) return;
+        if (c == tag && entries_[refs_[i]].hash == hash) out.push_back(refs_[i]);
     }
 }
 
 template <class Entry>
 void OrderedTable<Entry>::rehash(size_t want) {
-    size_t n = 1;
-    while (n * kGroupSlots < (want + 1) * 2) n *= 2;  // at most half full
-    groups_.assign(n, Group{});
+    size_t n = 8;
+    while (n < (want + 1) * 2) n *= 2;
+    ctrl_.assign(n, kEmpty);
+    refs_.assign(n, 0);
     used_slots_ = 0;
+    const size_t mask = n - 1;
+    constexpr size_t kAhead = 16;
     for (size_t pos = 0; pos < entries_.size(); ++pos) {
+        if (pos + kAhead < entries_.size()) {
+            const size_t ahead = entries_[pos + kAhead].hash & mask;
+            prefetch<1>(&ctrl_[ahead]);
+            prefetch<1>(&refs_[ahead]);
+        }
         if (!entries_[pos].live) continue;
         const uint64_t hash = entries_[pos].hash;
-        const size_t slot = free_slot(hash);
-        Group& group = groups_[slot / kGroupSlots];
-        group.ctrl[slot % kGroupSlots] = tag_of(hash);
-        group.refs[slot % kGroupSlots] = static_cast<uint32_t>(pos);
+        size_t i = hash & mask;
+        while (ctrl_[i] != kEmpty) i = (i + 1) & mask;
+        ctrl_[i] = tag_of(hash);
+        refs_[i] = static_cast<uint32_t>(pos);
         ++used_slots_;
     }
 }
@@ -438,11 +444,9 @@ size_t OrderedTable<Entry>::place(size_t slot, Entry entry) {
         slot = free_slot(entry.hash);
     }
     const size_t pos = entries_.size();
-    Group& group = groups_[slot / kGroupSlots];
-    uint8_t& c = group.ctrl[slot % kGroupSlots];
-    if (c == kEmpty) ++used_slots_;
-    c = tag_of(entry.hash);
-    group.refs[slot % kGroupSlots] = static_cast<uint32_t>(pos);
+    if (ctrl_[slot] == kEmpty) ++used_slots_;
+    ctrl_[slot] = tag_of(entry.hash);
+    refs_[slot] = static_cast<uint32_t>(pos);
     entry.live = true;
     entries_.push_back(std::move(entry));
     ++live_;
@@ -452,10 +456,9 @@ size_t OrderedTable<Entry>::place(size_t slot, Entry entry) {
 template <class Entry>
 size_t OrderedTable<Entry>::append(Entry entry) {
     size_t slot = npos;
-    if (!groups_.empty()) {
+    if (!ctrl_.empty()) {
         slot = free_slot(entry.hash);
-        const bool empty = groups_[slot / kGroupSlots].ctrl[slot % kGroupSlots] == kEmpty;
-        if (empty && over_load(used_slots_ + 1, slot_count())) slot = npos;
+        if (ctrl_[slot] == kEmpty && over_load(used_slots_ + 1, ctrl_.size())) slot = npos;
     }
     return place(slot, std::move(entry));
 }
@@ -464,39 +467,25 @@ template <class Entry>
 bool OrderedTable<Entry>::erase(const Value& key) {
     if (live_ == 0) return false;
     const uint64_t hash = value_hash(key);
-    const size_t mask = groups_.size() - 1;
+    const size_t mask = ctrl_.size() - 1;
     const uint8_t tag = tag_of(hash);
-    for (size_t g = hash & mask;; g = (g + 1) & mask) {
-        Group& group = groups_[g];
-        bool has_empty = false;
-        for (size_t j = 0; j < kGroupSlots; ++j) {
-            const uint8_t c = group.ctrl[j];
-            has_empty = has_empty || c == kEmpty;
-            if (c != tag) continue;
-            Entry& e = entries_[group.refs[j]];
-            if (e.hash != hash || !same_member(e.key, key)) continue;
-            // A group that still has an empty slot ends every probe that reaches
-            // it, so the slot can become empty again instead of a tombstone.
-            bool other_empty = has_empty;
-            for (size_t k = j + 1; k < kGroupSlots && !other_empty; ++k) other_empty = group.ctrl[k] == kEmpty;
-            if (other_empty) {
-                group.ctrl[j] = kEmpty;
-                --used_slots_;
-            } else {
-                group.ctrl[j] = kTombstone;
-            }
-            e = Entry{};
-            e.live = false;
-            --live_;
-            const size_t dead = entries_.size() - live_;
-            if (live_ == 0) {
-                clear();
-            } else if (dead > 16 && dead > live_) {
-                compact();
-            }
-            return true;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint8_t c = ctrl_[i];
+        if (c == kEmpty) return false;
+        if (c != tag) continue;
+        Entry& e = entries_[refs_[i]];
+        if (e.hash != hash || !same_member(e.key, key)) continue;
+        ctrl_[i] = kTombstone;
+        e = Entry{};
+        e.live = false;
+        --live_;
+        const size_t dead = entries_.size() - live_;
+        if (live_ == 0) {
+            clear();
+        } else if (dead > 16 && dead > live_) {
+            compact();
         }
-        if (has_empty) return false;
+        return true;
     }
 }
 

@@ -314,23 +314,18 @@ protected:
     std::vector<Entry> entries_;
 
 private:
-    // The index: cache-line groups of slots, probed group after group from the
-    // hash's home group. A slot's control byte is empty, a tombstone, or
-    // 0x80 | the hash's top 7 bits; `refs` holds a full slot's entry position.
-    // A probe reads the entries only when a tag matches, so adding a new key
-    // touches one index line and appends to the entries.
-    static constexpr size_t kGroupSlots = 12;
-    struct alignas(64) Group {
-        uint8_t ctrl[kGroupSlots] = {};
-        uint32_t refs[kGroupSlots] = {};
-    };
+    // Open addressing with linear probing over two parallel arrays: ctrl_ has
+    // one byte per slot (empty, tombstone, or 0x80 | the hash's top 7 bits) and
+    // refs_ the entry position of a full slot. A probe scans the compact ctrl_
+    // bytes and reads refs_ and the entries only when a tag matches, so adding
+    // a new key touches the entries array just to append.
     static constexpr uint8_t kEmpty = 0;
     static constexpr uint8_t kTombstone = 1;
-    size_t slot_count() const { return groups_.size() * kGroupSlots; }
     void rehash(size_t want);
     void compact();
     size_t free_slot(uint64_t hash) const;
-    std::vector<Group> groups_;
+    std::vector<uint8_t> ctrl_;
+    std::vector<uint32_t> refs_;
     size_t live_ = 0;
     size_t used_slots_ = 0;  // live plus tombstones in slots_
 };

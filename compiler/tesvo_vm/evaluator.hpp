@@ -197,6 +197,7 @@ private:
     std::vector<Value> args_;                 // argument values of user calls being made
     std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
     std::vector<Scope> spare_scopes_;
+    std::vector<std::vector<Value>> spare_arg_lists_;
     std::string out_buf_;                     // console text being built (nested prints append)
     std::vector<Callee> callee_cache_;        // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1

@@ -17,6 +17,9 @@ namespace {
 
 const char* const kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
 
+// Argument lists kept for reuse by collection-method calls.
+constexpr size_t kSpareArgLists = 16;
+
 const std::vector<FieldDecl>& no_fields() {
     static const std::vector<FieldDecl> none;
     return none;
@@ -153,9 +156,23 @@ TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const s
 
 TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_sym, Symbol method,
                                                const std::vector<Expr>& args, uint64_t line, Value& out) {
+    // Argument lists come from a pool: a method call in a loop allocates none.
     std::vector<Value> values;
+    if (!spare_arg_lists_.empty()) {
+        values = std::move(spare_arg_lists_.back());
+        spare_arg_lists_.pop_back();
+    }
+    struct Recycle {
+        std::vector<std::vector<Value>>& pool;
+        std::vector<Value>& list;
+        ~Recycle() {
+            list.clear();
+            if (pool.size() < kSpareArgLists) pool.push_back(std::move(list));
+        }
+    } recycle{spare_arg_lists_, values};
     if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
+    bool changed = false;
     if (receiver_sym != kNoSymbol) {
         // The variable still holds the payload read before the arguments ran:
         // apply the method to the binding itself, so a change copies nothing
@@ -164,10 +181,14 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
         Binding* b = interp_.find_binding_mut(receiver_sym);
         if (b && same_payload(b->value, receiver)) {
             receiver = Value();
-            return take(interp_.call_method_in_place(*b, m, std::move(values), line), out);
+            return take(apply_collection_method(b->value, m, values, line, *interp_.out, changed), out);
         }
     }
-    return take(interp_.call_collection_method(std::move(receiver), receiver_sym, m, std::move(values), line), out);
+    // A copy: changed by the method, then stored into the named variable (a
+    // change to a collection that no variable names is lost).
+    if (!take(apply_collection_method(receiver, m, values, line, *interp_.out, changed), out)) return false;
+    if (changed) interp_.write_back(receiver_sym, std::move(receiver));
+    return true;
 }
 
 Evaluator::Callee Evaluator::callee_kind(Symbol s, const std::string& name) {
@@ -243,7 +264,8 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
                 break;
             }
         }
-        declare_binding(interp_, ps, std::move(v), p.ty);
+        // The declaration rule, without a further by-value hop of the type.
+        interp_.declaration_scope().put(ps, std::move(v), p.ty);
         ++bound;
     }
     args_.resize(base);

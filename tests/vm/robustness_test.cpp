@@ -1,9 +1,11 @@
 // Limits of the tree walker's host resources: stack use per nested user call
-// (measured, so the 5000-call limit is known to fit), and collection updates
-// that must stay linear because variables are changed in place.
+// (measured, so the 5000-call limit is known to fit), and updates of unshared
+// variables, which must change them in place rather than copy them.
 #include "vm_test_support.hpp"
 
-#include <chrono>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <iostream>
 
@@ -12,8 +14,44 @@
 #include <sys/mman.h>
 #endif
 
+// Counts the allocations made while counting is on (all threads).
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<size_t> g_allocations{0};
+}  // namespace
+
+// Every plain form is replaced (kept out of line, so that the compiler never
+// pairs a visible malloc/free with new/delete expressions); the aligned forms
+// stay the library's and pair among themselves.
+namespace {
+void* counted_alloc(std::size_t n) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n == 0 ? 1 : n);
+}
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t n) {
+    if (void* p = counted_alloc(n)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t n) {
+    if (void* p = counted_alloc(n)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
+[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
 namespace tesvo::test {
 namespace {
+
+void counting_allocations(bool on) { g_counting.store(on); }
+size_t allocation_count() { return g_allocations.load(); }
 
 #if defined(__linux__)
 // Runs the programs on a thread whose stack is painted beforehand and
@@ -87,36 +125,51 @@ TEST(Robustness, StackPerNestedCallLeavesRoomForTheLimit) {
         std::cout << "[ stack    ] " << s.name << ": " << per_call << " bytes per nested call, "
                   << per_call * 5000 / 1024 << " KiB for 5000\n";
         RecordProperty(std::string("bytes_per_call_") + s.name, static_cast<int>(per_call));
-        // 5000 calls must fit many times over in the 512 MiB the run gets.
-        EXPECT_LT(per_call * 5000, kDeepStackBytes / 16);
+        // 5000 calls must fit many times over in the 512 MiB the run gets, even
+        // in sanitizer builds (about five times the frames of a release build).
+        EXPECT_LT(per_call * 5000, kDeepStackBytes / 8);
     }
 }
 #endif
 
-TEST(Robustness, UpdatesOfLargeCollectionsStayLinear) {
-    // Each loop would copy the whole collection per step if variables were
-    // not changed in place: minutes instead of well under a second.
-    const auto start = std::chrono::steady_clock::now();
-    RunOutput r = run_source(R"(
-        Vector<int> v = [];
-        for i in 0...200000 { v.add(i) }
-        for i in 0...200000 { v[i] = v[i] + 1 }
-        Vector<Vector<int>> g = [];
-        for i in 0...400 { Vector<int> fila = []; for j in 0...400 { fila.add(0) } g.add(fila) }
-        for i in 0...400 { for j in 0...400 { g[i][j] = i + j } }
-        string s = "";
-        for i in 0...200000 { s += "x" }
-        int slen = 0;
-        foreach c in s { slen++ }
-        Map<int, int> m = {};
-        for i in 0...50000 { m[i] = i }
-        Console.println(v.length(), " ", v[199999], " ", g[399][399], " ", slen, " ", m.length())
-    )");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(r.out, "200000 200000 798 200000 50000\n");
-    EXPECT_TRUE(r.errors.empty());
-    // Generous: sanitizer builds are slow, while a copying loop would take hours.
-    EXPECT_LT(seconds, 180.0);
+// Each statement below changes a variable that nothing else shares: it must
+// change it in place. A copy per step would show as at least one allocation
+// per iteration; in place, only the collections' own growth allocates.
+TEST(Robustness, UpdatesOfUnsharedVariablesAllocateNothingPerStep) {
+    constexpr int kSteps = 20000;
+    struct Row {
+        const char* name;
+        const char* setup;
+        const char* step;  // run kSteps times with i counting
+        const char* check;
+        const char* out;
+    } rows[] = {
+        {"method add", "Vector<int> v = [];", "v.add(i)", "v.length()", "20000"},
+        {"index store", "int n = 20000;\nint v[n];", "v[i] = v[i] + i", "v[19999]", "19999"},
+        {"nested store", "Vector<Vector<int>> g = [[0, 0], [0, 0]];", "g[1][i % 2] = i", "g[1]", "[19998, 19999]"},
+        {"map store", "Map<int, int> m = {};", "m[i % 50] = i", "m.length()", "50"},
+        {"text append", "string s = \"\";", "s += \"x\"", "s == \"\"", "false"},
+        {"struct field", "struct P { int x; }\nP p = P(0);", "p.x = i", "p.x", "19999"},
+        {"stack push and pop", "Stack<int> s = Stack();", "s.push(i)\ns.pop()\ns.push(i)", "s.length()", "20000"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string src = std::string(r.setup) + "\nfor i in 0..." + std::to_string(kSteps) + " {\n" + r.step +
+                                "\n}\nConsole.println(" + r.check + ")";
+        std::vector<Program> programs = checked_programs(src);
+        Interpreter interp = make_interpreter(false, false);
+        std::ostringstream out;
+        std::ostringstream err;
+        interp.out = &out;
+        const size_t before = allocation_count();
+        counting_allocations(true);
+        run_program(interp, programs, RunIo{&err, nullptr});
+        counting_allocations(false);
+        const size_t allocations = allocation_count() - before;
+        EXPECT_EQ(out.str(), std::string(r.out) + "\n");
+        EXPECT_TRUE(interp.errors.empty());
+        EXPECT_LT(allocations, size_t{kSteps / 10}) << allocations << " allocations";
+    }
 }
 
 }  // namespace
