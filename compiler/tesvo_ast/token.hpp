@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,10 @@ struct Token {
         char32_t char_value;    // CharLiteral
     };
     TokenKind kind = TokenKind::Eof;
+
+    Token() = default;
+    Token(TokenKind k, std::string_view lex, Span s) : lexeme(lex), span(s), kind(k) {}
+    Token(TokenKind k, std::string&& lex, Span s) : lexeme(std::move(lex)), span(s), kind(k) {}
 
     // Identifier: the name (the lexeme); StringLiteral: the decoded value;
     // directives: the path or text after the directive word; else empty.

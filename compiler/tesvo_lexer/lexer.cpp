@@ -3,6 +3,8 @@
 #include "tesvo_lexer/lexer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +29,15 @@ inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_alpha(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-inline bool is_name_byte(unsigned char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+
+// One table lookup per byte in the name loop.
+constexpr std::array<bool, 256> kNameBytes = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return t;
+}();
+inline bool is_name_byte(unsigned char c) { return kNameBytes[c]; }
 
 std::string prefixed(std::string_view prefix, std::string_view rest) {
     std::string out;
@@ -46,11 +56,9 @@ Diagnostic unclosed(const char* message, uint64_t line, uint64_t column, uint64_
     return d;
 }
 
-void fill_name(Token& t, std::string_view word, uint64_t line, uint64_t column) {
-    t.span = Span{line, column, word.size()};
-    t.lexeme.assign(word);
-    // An identifier's text is its lexeme.
-    t.kind = keyword_kind(word).value_or(TokenKind::Identifier);
+// An identifier's text is its lexeme, so a name token holds one string.
+TokenKind name_kind(std::string_view word) {
+    return keyword_kind(word).value_or(TokenKind::Identifier);
 }
 
 class Lexer {
@@ -72,7 +80,7 @@ public:
         while (out_.size() < limit) {
             skip_whitespace();
             if (s_.pos >= n_) {
-                push(TokenKind::Eof, std::string(), s_.line, s_.column, 1);
+                push(TokenKind::Eof, std::string_view(), s_.line, s_.column, 1);
                 return true;
             }
             scan_token();
@@ -136,9 +144,10 @@ private:
     // room is extrapolated from the token density seen so far, so that
     // dense input (a long `1+1+...`) moves the list about once instead of
     // once per doubling.
-    Token& new_token() {
+    template <class... Args>
+    Token& new_token(Args&&... args) {
         if (out_.size() == out_.capacity()) [[unlikely]] grow();
-        return out_.emplace_back();
+        return out_.emplace_back(std::forward<Args>(args)...);
     }
 
     TESVO_LEXER_NOINLINE void grow() {
@@ -151,42 +160,45 @@ private:
     }
 
     Token& push(TokenKind kind, std::string lexeme, uint64_t line, uint64_t column, uint64_t length) {
-        Token& t = new_token();
-        t.kind = kind;
-        t.lexeme = std::move(lexeme);
-        t.span = Span{line, column, length};
-        return t;
+        return new_token(kind, std::move(lexeme), Span{line, column, length});
+    }
+    Token& push(TokenKind kind, std::string_view lexeme, uint64_t line, uint64_t column, uint64_t length) {
+        return new_token(kind, lexeme, Span{line, column, length});
     }
 
-    // Fixed-text operator of `len` bytes at the current position.
+    // Fixed-text operator of `len` bytes at the current position; the
+    // lexeme of a one-byte one is empty.
     void op(TokenKind kind, size_t len) {
-        uint64_t line = s_.line, col = s_.column;
-        std::string lexeme = len == 1 ? std::string() : std::string(src_ + s_.pos, len);
+        std::string_view lexeme(src_ + s_.pos, len == 1 ? 0 : len);
+        push(kind, lexeme, s_.line, s_.column, len);
         bump_plain(len);
-        push(kind, std::move(lexeme), line, col, len);
     }
 
     void placeholder(const char* text) {
         uint64_t line = s_.line, col = s_.column;
         ++s_.pos;
         ++s_.column;
-        push(TokenKind::Identifier, text, line, col, 1);  // its text is the lexeme
+        push(TokenKind::Identifier, std::string_view(text), line, col, 1);  // its text is the lexeme
     }
 
     void skip_whitespace() {
-        while (s_.pos < n_) {
-            char c = src_[s_.pos];
+        size_t pos = s_.pos;
+        uint64_t line = s_.line, column = s_.column;
+        while (pos < n_) {
+            char c = src_[pos];
             if (c == ' ' || c == '\t' || c == '\r') {
-                ++s_.pos;
-                ++s_.column;
+                ++column;
             } else if (c == '\n') {
-                ++s_.pos;
-                ++s_.line;
-                s_.column = 1;
+                ++line;
+                column = 1;
             } else {
                 break;
             }
+            ++pos;
         }
+        s_.pos = pos;
+        s_.line = line;
+        s_.column = column;
     }
 
     void scan_token() {
@@ -225,7 +237,7 @@ private:
                 if (c1 == '-' && peek(2) == '-' && peek(3) == '>') {
                     Span sp{s_.line, s_.column, 4};
                     bump_plain(4);
-                    new_token() = make_swap_token(TokenKind::Swap, sp);
+                    new_token(make_swap_token(TokenKind::Swap, sp));
                     return;
                 }
                 return op(TokenKind::Less, 1);
@@ -259,8 +271,7 @@ private:
         size_t e = s_.pos + 1;
         while (e < n_ && is_name_byte(static_cast<unsigned char>(src_[e]))) ++e;
         std::string_view word(src_ + s_.pos, e - s_.pos);
-        Token& t = new_token();
-        fill_name(t, word, s_.line, s_.column);
+        push(name_kind(word), word, s_.line, s_.column, word.size());
         bump_plain(word.size());
     }
 
@@ -345,7 +356,16 @@ private:
         uint64_t line = s_.line, col = s_.column;
         size_t start = s_.pos;
         size_t p = s_.pos;
-        while (p < n_ && is_digit(static_cast<unsigned char>(src_[p]))) ++p;
+        // The integer value is read with the digits: a decimal digit string
+        // reads the same as with from_chars, overflow included.
+        uint64_t whole = 0;
+        bool too_big = false;
+        while (p < n_ && is_digit(static_cast<unsigned char>(src_[p]))) {
+            const auto digit = static_cast<uint64_t>(src_[p] - '0');
+            too_big |= whole > (uint64_t(INT64_MAX) - digit) / 10;
+            whole = whole * 10 + digit;
+            ++p;
+        }
         int fractions = 0;
         while (p + 1 < n_ && src_[p] == '.' && is_digit(static_cast<unsigned char>(src_[p + 1]))) {
             ++fractions;
@@ -365,21 +385,20 @@ private:
         p += static_cast<size_t>(suffix);
         bump_plain(p - start);
         std::string_view text(src_ + start, text_end - start);
-        std::string lexeme(src_ + start, p - start);
+        std::string_view lexeme(src_ + start, p - start);
         uint64_t length = p - start;
 
         if (fractions == 0) {
-            int64_t value = 0;
-            auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (r.ec != std::errc()) {
+            int64_t value = static_cast<int64_t>(whole);
+            if (too_big) {
                 value = 0;
                 Diagnostic d;
-                d.message = "el literal entero '" + lexeme + "' está fuera del rango de int";
+                d.message = "el literal entero '" + std::string(lexeme) + "' está fuera del rango de int";
                 d.span = Span{line, col, length};
                 d.code = ErrorCode::TQ09;
                 s_.errors.push_back(std::move(d));
             }
-            Token& t = push(TokenKind::IntLiteral, std::move(lexeme), line, col, length);
+            Token& t = push(TokenKind::IntLiteral, lexeme, line, col, length);
             t.int_value = value;
             return;
         }
@@ -395,8 +414,7 @@ private:
             auto r = std::from_chars(text.data(), text.data() + text.size(), dvalue);
             if (r.ec != std::errc()) dvalue = overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
         }
-        Token& t = push(is_float ? TokenKind::FloatLiteral : TokenKind::DoubleLiteral, std::move(lexeme),
-                        line, col, length);
+        Token& t = push(is_float ? TokenKind::FloatLiteral : TokenKind::DoubleLiteral, lexeme, line, col, length);
         if (is_float) t.float_value = fvalue;
         else t.double_value = dvalue;
     }
@@ -448,7 +466,7 @@ private:
         if (!closed) {
             s_.errors.push_back(unclosed("cadena literal sin cerrar; falta '\"'", line, col, 1));
         }
-        Token& t = push(TokenKind::StringLiteral, std::string(src_ + start + 1, s_.pos - start - 1), line,
+        Token& t = push(TokenKind::StringLiteral, std::string_view(src_ + start + 1, s_.pos - start - 1), line,
                         col, s_.pos - start);
         t.set_text(std::move(value));
     }
@@ -543,56 +561,74 @@ private:
         if (!closed) {
             s_.errors.push_back(unclosed("string interpolado (fs\") sin cerrar; falta '\"'", line, col, 1));
         }
-        Token& t = push(TokenKind::FStringLiteral, std::string(src_ + start, s_.pos - start), line, col,
+        Token& t = push(TokenKind::FStringLiteral, std::string_view(src_ + start, s_.pos - start), line, col,
                         s_.pos - start);
         t.set_fstring(std::move(parts));
     }
 };
 
-struct KeywordEntry {
-    std::string_view word;
-    TokenKind kind;
-};
+// Every keyword has 2 to 8 bytes, so a word is matched by packing it into
+// one integer and switching on it.
+constexpr uint64_t pack_word(std::string_view w) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < w.size(); ++i) key |= uint64_t(static_cast<unsigned char>(w[i])) << (8 * i);
+    return key;
+}
 
-// Keywords grouped by length so a lookup compares only same-length words.
-constexpr KeywordEntry kKw2[] = {{"if", TokenKind::KwIf}, {"do", TokenKind::KwDo}, {"in", TokenKind::KwIn}};
-constexpr KeywordEntry kKw3[] = {{"int", TokenKind::KwInt}, {"for", TokenKind::KwFor}, {"try", TokenKind::KwTry}};
-constexpr KeywordEntry kKw4[] = {
-    {"long", TokenKind::KwLong}, {"char", TokenKind::KwChar}, {"bool", TokenKind::KwBool},
-    {"auto", TokenKind::KwAuto}, {"true", TokenKind::KwTrue}, {"void", TokenKind::KwVoid},
-    {"func", TokenKind::KwFunc}, {"emit", TokenKind::KwEmit}, {"else", TokenKind::KwElse},
-    {"case", TokenKind::KwCase}, {"step", TokenKind::KwStep}, {"self", TokenKind::KwSelf},
-    {"this", TokenKind::KwSelf}};
-constexpr KeywordEntry kKw5[] = {
-    {"short", TokenKind::KwShort}, {"float", TokenKind::KwFloat}, {"const", TokenKind::KwConst},
-    {"false", TokenKind::KwFalse}, {"class", TokenKind::KwClass}, {"break", TokenKind::KwBreak},
-    {"while", TokenKind::KwWhile}, {"catch", TokenKind::KwCatch}, {"throw", TokenKind::KwThrow}};
-constexpr KeywordEntry kKw6[] = {{"double", TokenKind::KwDouble}, {"string", TokenKind::KwString},
-                                 {"struct", TokenKind::KwStruct}, {"switch", TokenKind::KwSwitch},
-                                 {"lanzar", TokenKind::KwThrow}};
-constexpr KeywordEntry kKw7[] = {{"default", TokenKind::KwDefault}, {"foreach", TokenKind::KwForeach},
-                                 {"finally", TokenKind::KwFinally}};
-constexpr KeywordEntry kKw8[] = {{"unsigned", TokenKind::KwUnsigned}, {"continue", TokenKind::KwContinue}};
-
-template <size_t N>
-std::optional<TokenKind> lookup(const KeywordEntry (&table)[N], std::string_view word) {
-    for (const KeywordEntry& e : table) {
-        if (e.word == word) return e.kind;
+uint64_t pack_runtime(std::string_view w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t key = 0;
+        std::memcpy(&key, w.data(), w.size());
+        return key;
+    } else {
+        return pack_word(w);
     }
-    return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<TokenKind> keyword_kind(std::string_view word) {
-    switch (word.size()) {
-        case 2: return lookup(kKw2, word);
-        case 3: return lookup(kKw3, word);
-        case 4: return lookup(kKw4, word);
-        case 5: return lookup(kKw5, word);
-        case 6: return lookup(kKw6, word);
-        case 7: return lookup(kKw7, word);
-        case 8: return lookup(kKw8, word);
+    // A trailing NUL byte would pack like a shorter word.
+    if (word.size() < 2 || word.size() > 8 || word.back() == '\0') return std::nullopt;
+    switch (pack_runtime(word)) {
+        case pack_word("if"): return TokenKind::KwIf;
+        case pack_word("do"): return TokenKind::KwDo;
+        case pack_word("in"): return TokenKind::KwIn;
+        case pack_word("int"): return TokenKind::KwInt;
+        case pack_word("for"): return TokenKind::KwFor;
+        case pack_word("try"): return TokenKind::KwTry;
+        case pack_word("long"): return TokenKind::KwLong;
+        case pack_word("char"): return TokenKind::KwChar;
+        case pack_word("bool"): return TokenKind::KwBool;
+        case pack_word("auto"): return TokenKind::KwAuto;
+        case pack_word("true"): return TokenKind::KwTrue;
+        case pack_word("void"): return TokenKind::KwVoid;
+        case pack_word("func"): return TokenKind::KwFunc;
+        case pack_word("emit"): return TokenKind::KwEmit;
+        case pack_word("else"): return TokenKind::KwElse;
+        case pack_word("case"): return TokenKind::KwCase;
+        case pack_word("step"): return TokenKind::KwStep;
+        case pack_word("self"): return TokenKind::KwSelf;
+        case pack_word("this"): return TokenKind::KwSelf;
+        case pack_word("short"): return TokenKind::KwShort;
+        case pack_word("float"): return TokenKind::KwFloat;
+        case pack_word("const"): return TokenKind::KwConst;
+        case pack_word("false"): return TokenKind::KwFalse;
+        case pack_word("class"): return TokenKind::KwClass;
+        case pack_word("break"): return TokenKind::KwBreak;
+        case pack_word("while"): return TokenKind::KwWhile;
+        case pack_word("catch"): return TokenKind::KwCatch;
+        case pack_word("throw"): return TokenKind::KwThrow;
+        case pack_word("double"): return TokenKind::KwDouble;
+        case pack_word("string"): return TokenKind::KwString;
+        case pack_word("struct"): return TokenKind::KwStruct;
+        case pack_word("switch"): return TokenKind::KwSwitch;
+        case pack_word("lanzar"): return TokenKind::KwThrow;
+        case pack_word("default"): return TokenKind::KwDefault;
+        case pack_word("foreach"): return TokenKind::KwForeach;
+        case pack_word("finally"): return TokenKind::KwFinally;
+        case pack_word("unsigned"): return TokenKind::KwUnsigned;
+        case pack_word("continue"): return TokenKind::KwContinue;
         default: return std::nullopt;
     }
 }
@@ -604,9 +640,7 @@ Token scan_identifier(Scanner& s, uint64_t line, uint64_t column) {
     std::string_view word = s.source.substr(start, e - start);
     s.column += e - start;
     s.pos = e;
-    Token t;
-    fill_name(t, word, line, column);
-    return t;
+    return Token(name_kind(word), word, Span{line, column, word.size()});
 }
 
 std::optional<char32_t> next_char(Scanner& s) {
@@ -629,13 +663,7 @@ std::optional<char32_t> next_char(Scanner& s) {
     return cp;
 }
 
-Token make_swap_token(TokenKind kind, Span span) {
-    Token t;
-    t.lexeme = "<-->";
-    t.kind = kind;
-    t.span = span;
-    return t;
-}
+Token make_swap_token(TokenKind kind, Span span) { return Token(kind, std::string_view("<-->"), span); }
 
 LexResult tokenize(Scanner scanner) {
     LexResult result;

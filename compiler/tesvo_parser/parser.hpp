@@ -106,14 +106,13 @@ struct Parser {
     void skip_angle_group();
 
 private:
-    // Tokens live in blocks whose storage never moves, so references stay
-    // valid while more tokens are scanned. A scanning parser fills blocks of
-    // kBlockTokens; a parser made from a list holds that list as its one
-    // block (block_shift_ then maps every index to it).
+    // Tokens live in blocks of kBlockTokens whose storage never moves, so
+    // references stay valid while more tokens are scanned; token i is
+    // blocks_[i / kBlockTokens][i % kBlockTokens].
     static constexpr unsigned kBlockShift = 10;
     static constexpr size_t kBlockTokens = size_t(1) << kBlockShift;
 
-    const Token& at(size_t i) const { return blocks_[i >> block_shift_][i & block_mask_]; }
+    const Token& at(size_t i) const { return blocks_[i >> kBlockShift][i & (kBlockTokens - 1)]; }
     // Scans the next block of tokens; false when the text is all scanned.
     bool read_more() const;
 
@@ -121,8 +120,7 @@ private:
     mutable size_t available_ = 0;  // tokens scanned so far (freed ones included)
     mutable bool scanned_all_ = true;
     mutable Scanner scanner_;
-    unsigned block_shift_ = 63;
-    size_t block_mask_ = SIZE_MAX;
+    bool streaming_ = false;
     size_t first_live_block_ = 0;
 };
 

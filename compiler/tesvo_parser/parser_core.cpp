@@ -1,5 +1,7 @@
 // Parser cursor, diagnostics, the nesting limit with its skips, and the
 // tokenize-and-parse convenience entry.
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "tesvo_lexer/lexer.hpp"
@@ -29,12 +31,19 @@ Parser::Parser(std::vector<Token> toks, uint32_t start_depth) : depth(start_dept
         toks.push_back(std::move(eof));
     }
     available_ = toks.size();
-    blocks_.push_back(std::move(toks));
+    if (toks.size() <= kBlockTokens) {
+        blocks_.push_back(std::move(toks));
+        return;
+    }
+    for (size_t start = 0; start < toks.size(); start += kBlockTokens) {
+        const size_t end = std::min(toks.size(), start + kBlockTokens);
+        blocks_.emplace_back(std::make_move_iterator(toks.begin() + static_cast<std::ptrdiff_t>(start)),
+                             std::make_move_iterator(toks.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
 }
 
 Parser::Parser(Scanner scanner, uint32_t start_depth)
-    : depth(start_depth), scanned_all_(false), scanner_(std::move(scanner)),
-      block_shift_(kBlockShift), block_mask_(kBlockTokens - 1) {
+    : depth(start_depth), scanned_all_(false), scanner_(std::move(scanner)), streaming_(true) {
     read_more();
 }
 
@@ -48,8 +57,8 @@ bool Parser::read_more() const {
 }
 
 void Parser::release_read_tokens() {
-    if (block_shift_ != kBlockShift) return;  // a ready list is kept whole
-    const size_t keep_from = (pos == 0 ? 0 : pos - 1) >> block_shift_;
+    if (!streaming_) return;  // a ready list is kept whole
+    const size_t keep_from = (pos == 0 ? 0 : pos - 1) >> kBlockShift;
     for (; first_live_block_ < keep_from; ++first_live_block_)
         std::vector<Token>().swap(blocks_[first_live_block_]);
 }

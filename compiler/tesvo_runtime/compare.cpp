@@ -261,6 +261,30 @@ std::weak_ordering weak_of(const T& a, const T& b) {
     return std::weak_ordering::equivalent;
 }
 
+// An Int against a Float/Double value, exactly: where value_compare rounds the
+// Int to a double first, two different Ints beyond 2^53 can both be
+// "equivalent" to one double, which breaks the transitivity a std::set needs.
+// NaNs, infinities and the zeros sit where the IEEE total order puts them (an
+// Int 0 is +0.0, above -0.0), so the answer differs from value_compare only
+// where the rounding made the two look equal.
+std::weak_ordering int_vs_double(int64_t i, double d) {
+    using O = std::weak_ordering;
+    if (std::isnan(d)) return std::signbit(d) ? O::greater : O::less;
+    if (d == 0.0) {
+        if (i != 0) return i < 0 ? O::less : O::greater;
+        return std::signbit(d) ? O::greater : O::equivalent;
+    }
+    constexpr double k2p63 = 9223372036854775808.0;
+    if (d >= k2p63) return O::less;  // +inf and every double above INT64_MAX
+    if (d < -k2p63) return O::greater;
+    // d lies in [-2^63, 2^63): its integral part fits an int64 exactly, and
+    // the fraction d - trunc(d) is exact too.
+    const auto whole = static_cast<int64_t>(d);
+    if (i != whole) return i < whole ? O::less : O::greater;
+    const double frac = d - static_cast<double>(whole);
+    return frac > 0 ? O::less : frac < 0 ? O::greater : O::equivalent;
+}
+
 std::weak_ordering bytes(std::string_view a, std::string_view b) {
     int c = a.compare(b);  // char_traits<char> compares bytes as unsigned
     return c < 0 ? std::weak_ordering::less : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
@@ -317,7 +341,14 @@ std::weak_ordering value_compare(const Value& a, const Value& b) {
 
 bool value_sort_comparator(const Value& a, const Value& b) { return value_compare(a, b) < 0; }
 
-bool ValueLess::operator()(const Value& a, const Value& b) const { return value_compare(a, b) < 0; }
+bool ValueLess::operator()(const Value& a, const Value& b) const {
+    // value_compare, except an Int meets a Float/Double exactly (see int_vs_double).
+    const bool ai = a.is(ValueKind::Int);
+    const bool bi = b.is(ValueKind::Int);
+    if (ai && !bi && b.is_numeric()) return int_vs_double(a.as_int(), num(b)) < 0;
+    if (bi && !ai && a.is_numeric()) return int_vs_double(b.as_int(), num(a)) > 0;
+    return value_compare(a, b) < 0;
+}
 
 std::partial_ordering compare_numeric(const Value& a, const Value& b) {
     if (a.is_numeric() && b.is_numeric()) {

@@ -64,7 +64,9 @@ struct GraphVal;
 struct StructVal;
 struct ErrorVal;
 
-// Strict weak order by value_compare (for Tree and the graph maps).
+// Strict weak order for Tree and the graph maps: value_compare, except that an
+// Int and a Float/Double compare exactly (value_compare rounds the Int to a
+// double, so past 2^53 two different Ints could both match one double).
 struct ValueLess {
     bool operator()(const Value& a, const Value& b) const;
 };

@@ -77,9 +77,11 @@ public:
 
 private:
     // Tasks run last-in first-out, so each group is queued in reverse.
-    void push_text(const char* s) { tasks_.push_back(Task{Task::Kind::Literal, s, {}}); }
-    void push_text(std::string s) { tasks_.push_back(Task{Task::Kind::Text, nullptr, std::move(s)}); }
-    void push_value(const Value& v) { tasks_.push_back(Task{Task::Kind::Value, nullptr, {}, &v}); }
+    // Every field is spelled out: a partial aggregate initializer draws
+    // -Wmissing-field-initializers from some compilers.
+    void push_text(const char* s) { tasks_.push_back(Task{Task::Kind::Literal, s, {}, nullptr, nullptr}); }
+    void push_text(std::string s) { tasks_.push_back(Task{Task::Kind::Text, nullptr, std::move(s), nullptr, nullptr}); }
+    void push_value(const Value& v) { tasks_.push_back(Task{Task::Kind::Value, nullptr, {}, &v, nullptr}); }
     void push_node(const TrieNode& n) { tasks_.push_back(Task{Task::Kind::Node, nullptr, {}, nullptr, &n}); }
 
     template <class Seq>
