@@ -61,13 +61,6 @@ Value add(Value left, Value right) {
 
 }  // namespace
 
-int64_t saturate_to_i64(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775808.0) return INT64_MAX;
-    if (d <= -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 float narrow_to_float(double d) {
     if (std::isnan(d) || std::isinf(d)) return static_cast<float>(d);
     // Round-to-nearest sends magnitudes from FLT_MAX plus half an ulp upward to

@@ -30,7 +30,12 @@ int64_t value_to_i64(Value v);
 
 // Float-to-integer conversion with explicit saturation: NaN gives 0, values at or
 // beyond the 64-bit limits give the limit, others are truncated toward zero.
-int64_t saturate_to_i64(double d);
+inline int64_t saturate_to_i64(double d) {
+    if (d != d) return 0;  // NaN
+    if (d >= 9223372036854775808.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
 // Double to the nearest float; beyond the float range gives an infinity.
 float narrow_to_float(double d);
 

@@ -290,23 +290,61 @@ std::deque<Value> deque_of(std::vector<Value> items) {
     return std::deque<Value>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
+RuntimeError array_length_error(uint64_t expected, size_t got, uint64_t line) {
+    std::string m = "el arreglo fijo espera " + std::to_string(expected) + " elemento(s) y el literal tiene " +
+                    std::to_string(got);
+    return conversion(std::move(m), line);
+}
+
+// One fixed array being coerced: its elements, the next one to convert, their
+// declared type, and the default that fills elements given as no list (made
+// once: the copies share it until one of them is changed).
+struct ArrayLevel {
+    std::vector<Value> items;
+    size_t next = 0;
+    const SemaType* elem = nullptr;
+    std::optional<Value> fill;
+};
+
+// Depth first and in element order, so the first failure met is the one a
+// recursive walk would report; an explicit stack keeps deep nesting off the
+// host stack.
 Result<Value> coerce_array(Value v, const SemaType& declared, uint64_t line) {
-    const SemaType& elem = declared.element();
     if (!v.is(ValueKind::Array) && !v.is(ValueKind::Vector)) return default_value(declared, line);
-    const size_t len = v.as_list().size();
-    if (len != declared.length) {
-        std::string m = "el arreglo fijo espera " + std::to_string(declared.length) +
-                        " elemento(s) y el literal tiene " + std::to_string(len);
-        return conversion(std::move(m), line);
+    if (v.as_list().size() != declared.length) return array_length_error(declared.length, v.as_list().size(), line);
+    std::vector<ArrayLevel> stack;
+    stack.push_back(ArrayLevel{v.take_list(), 0, &declared.element(), std::nullopt});
+    for (;;) {
+        ArrayLevel& top = stack.back();
+        if (top.next == top.items.size()) {
+            Value done = Value::array(std::move(top.items));
+            stack.pop_back();
+            if (stack.empty()) return done;
+            stack.back().items[stack.back().next++] = std::move(done);
+            continue;
+        }
+        Value& e = top.items[top.next];
+        const SemaType& et = *top.elem;
+        if (!et.is(TypeKind::Array)) {
+            auto r = coerce_to_type(std::move(e), et, line);  // no array inside: no deeper call
+            if (!r.ok()) return r.take_error();
+            e = r.take_value();
+            ++top.next;
+        } else if (!e.is(ValueKind::Array) && !e.is(ValueKind::Vector)) {
+            if (!top.fill) {
+                auto r = default_value(et, line);
+                if (!r.ok()) return r.take_error();
+                top.fill = r.take_value();
+            }
+            e = *top.fill;
+            ++top.next;
+        } else if (e.as_list().size() != et.length) {
+            return array_length_error(et.length, e.as_list().size(), line);
+        } else {
+            std::vector<Value> items = e.take_list();
+            stack.push_back(ArrayLevel{std::move(items), 0, &et.element(), std::nullopt});  // `top` and `e` are stale now
+        }
     }
-    // The recursion follows the declared type's dimensions, never the data.
-    std::vector<Value> items = v.take_list();
-    for (Value& e : items) {
-        auto r = coerce_to_type(std::move(e), elem, line);
-        if (!r.ok()) return r.take_error();
-        e = r.take_value();
-    }
-    return Value::array(std::move(items));
 }
 
 }  // namespace

@@ -28,6 +28,54 @@ Symbol Interner::find(std::string_view name) const {
     return it == ids_.end() ? kNoSymbol : it->second;
 }
 
+// ---- declared types ---------------------------------------------------------------
+
+namespace {
+
+// True when the two types are the same in every field, element types included
+// (operator== ignores fields some kinds do not use). Iterative: element chains
+// can be as long as a declaration has dimensions.
+bool identical(const SemaType& a, const SemaType& b) {
+    std::vector<std::pair<const SemaType*, const SemaType*>> work{{&a, &b}};
+    while (!work.empty()) {
+        auto [x, y] = work.back();
+        work.pop_back();
+        if (x == y) continue;
+        if (x->kind != y->kind || x->length != y->length || x->name != y->name) return false;
+        if (bool(x->elem) != bool(y->elem) || bool(x->value) != bool(y->value)) return false;
+        if (x->elem) work.emplace_back(x->elem.get(), y->elem.get());
+        if (x->value) work.emplace_back(x->value.get(), y->value.get());
+    }
+    return true;
+}
+
+}  // namespace
+
+const SemaType& plain_type(TypeKind kind) {
+    static const std::vector<SemaType> table = [] {
+        std::vector<SemaType> t;
+        t.reserve(kTypeKindCount);
+        for (int k = 0; k < kTypeKindCount; ++k) t.emplace_back(static_cast<TypeKind>(k));
+        return t;
+    }();
+    return table[static_cast<size_t>(kind)];
+}
+
+const SemaType* plain_type(const SemaType& t) {
+    if (!t.name.empty() || t.elem || t.value || t.length != 0) return nullptr;
+    return &plain_type(t.kind);
+}
+
+DeclaredType::DeclaredType() : kind(TypeKind::Unknown), type_(&plain_type(TypeKind::Unknown)) {}
+
+const SemaType& TypeStore::keep(SemaType type) {
+    if (const SemaType* p = plain_type(type)) return *p;
+    for (const auto& t : types_)
+        if (identical(*t, type)) return *t;
+    types_.push_back(std::make_unique<const SemaType>(std::move(type)));
+    return *types_.back();
+}
+
 // ---- Scope ----------------------------------------------------------------------
 
 Binding* Scope::find(Symbol s) {
@@ -45,12 +93,16 @@ const Binding* Scope::find(Symbol s) const {
 }
 
 Binding& Scope::put(Symbol s, Value value, SemaType declared) {
+    return put(s, std::move(value), DeclaredType(keep_type(std::move(declared))));
+}
+
+Binding& Scope::put(Symbol s, Value value, DeclaredType declared) {
     if (Binding* b = find(s)) {
         b->value = std::move(value);
-        b->declared = std::move(declared);
+        b->declared = declared;
         return *b;
     }
-    entries_.emplace_back(s, Binding{std::move(value), std::move(declared)});
+    entries_.emplace_back(s, Binding{std::move(value), declared});
     keys_.push_back(s);
     const size_t pos = entries_.size();
     if (!index_.empty()) {
@@ -70,84 +122,93 @@ void Scope::clear() {
     entries_.clear();
     keys_.clear();
     index_.clear();
+    types_.clear();
+}
+
+// ---- ScopeStack -----------------------------------------------------------------
+
+ScopeStack::View ScopeStack::operator[](size_t i) const {
+    const uint32_t end = i + 1 < starts_.size() ? starts_[i + 1] : used_;
+    return View(this, starts_[i], end);
+}
+
+const Binding* ScopeStack::View::find(Symbol s) const {
+    for (uint32_t i = end_; i-- > begin_;)
+        if (stack_->slot(i).sym == s) return &stack_->slot(i).binding;
+    return nullptr;
+}
+
+Binding& ScopeStack::add_slot(Symbol s) {
+    if (s >= top_.size()) top_.resize(size_t(s) + 1, nullptr);
+    Slot* t = top_[s];
+    if (t && t->index >= starts_.back()) return t->binding;
+    if ((used_ >> kBlockShift) >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
+    Slot& sl = slot(used_);
+    sl.sym = s;
+    sl.index = used_++;
+    sl.prev = t;
+    top_[s] = &sl;
+    return sl.binding;
 }
 
 // ---- Interpreter: scopes ------------------------------------------------------------
 
 Interpreter::Interpreter() : start(std::chrono::steady_clock::now()), out(&std::cout) {}
 
-void Interpreter::push_scope() { scopes.emplace_back(); }
-
-void Interpreter::pop_scope() {
-    if (scopes.size() > scope_base()) scopes.pop_back();
-}
-
 void Interpreter::enter_call() {
     call_bases_.push_back(scopes.size());
-    scopes.emplace_back();
+    call_marks_.push_back(scopes.used_);
+    visible_from_ = scopes.used_;
+    scopes.push();
 }
 
 void Interpreter::leave_call() {
     if (call_bases_.empty()) return;
     const size_t base = call_bases_.back();
-    while (scopes.size() > base) scopes.pop_back();
+    while (scopes.size() > base) scopes.pop();
     call_bases_.pop_back();
-}
-
-Scope& Interpreter::declaration_scope() {
-    return scopes.size() > scope_base() ? scopes.back() : globals;
+    call_marks_.pop_back();
+    visible_from_ = call_marks_.empty() ? 0 : call_marks_.back();
 }
 
 // ---- Interpreter: variables -----------------------------------------------------------
 
-const Binding* Interpreter::find_binding(Symbol s) const {
-    if (s == kNoSymbol) return nullptr;
-    const size_t base = scope_base();
-    for (size_t i = scopes.size(); i-- > base;)
-        if (const Binding* b = scopes[i].find(s)) return b;
-    return globals.find(s);
-}
-
 const Binding* Interpreter::find_binding(std::string_view name) const {
     return find_binding(symbols.find(name));
-}
-
-Binding* Interpreter::find_binding_mut(Symbol s) {
-    return const_cast<Binding*>(static_cast<const Interpreter*>(this)->find_binding(s));
 }
 
 Binding* Interpreter::find_binding_mut(std::string_view name) {
     return find_binding_mut(symbols.find(name));
 }
 
-Value Interpreter::read_variable(Symbol s) const {
-    const Binding* b = find_binding(s);
-    return b ? b->value : Value();
-}
-
 Value Interpreter::read_variable(std::string_view name) const {
     return read_variable(symbols.find(name));
 }
 
-void Interpreter::set_binding(Symbol s, Value value, SemaType declared) {
-    if (Binding* b = find_binding_mut(s)) {
+Binding& Interpreter::declare_global(Symbol s, Value value, const SemaType& type) {
+    return globals.put(s, std::move(value), DeclaredType(globals.keep_type(type)));
+}
+
+void Interpreter::set_binding(Symbol s, Value value, const SemaType* stable) {
+    if (Binding* b = scopes.find_from(s, visible_from_)) {
         b->value = std::move(value);
-        b->declared = std::move(declared);
+        b->declared = DeclaredType(*stable);
         return;
     }
-    declaration_scope().put(s, std::move(value), std::move(declared));
+    if (Binding* b = globals.find(s)) {
+        b->value = std::move(value);
+        b->declared = DeclaredType(globals.keep_type(*stable));
+        return;
+    }
+    declare(s, std::move(value), stable);
+}
+
+void Interpreter::set_binding(Symbol s, Value value, SemaType declared) {
+    set_binding(s, std::move(value), &keep_type(std::move(declared)));
 }
 
 void Interpreter::set_binding(std::string_view name, Value value, SemaType declared) {
     set_binding(symbols.intern(name), std::move(value), std::move(declared));
-}
-
-void Interpreter::assign_variable(Symbol s, Value value) {
-    if (Binding* b = find_binding_mut(s)) {
-        b->value = std::move(value);  // same binding, so its declared type stays
-        return;
-    }
-    declaration_scope().put(s, std::move(value), SemaType(TypeKind::Unknown));
 }
 
 void Interpreter::assign_variable(std::string_view name, Value value) {
@@ -158,12 +219,8 @@ void Interpreter::write_back(std::optional<std::string_view> receiver, Value val
     if (receiver) assign_variable(*receiver, std::move(value));
 }
 
-void Interpreter::write_back(Symbol receiver, Value value) {
-    if (receiver != kNoSymbol) assign_variable(receiver, std::move(value));
-}
-
 Binding& declare_binding(Interpreter& interp, Symbol s, Value value, SemaType declared) {
-    return interp.declaration_scope().put(s, std::move(value), std::move(declared));
+    return interp.declare(s, std::move(value), &interp.keep_type(std::move(declared)));
 }
 
 Binding& declare_binding(Interpreter& interp, std::string_view name, Value value, SemaType declared) {
@@ -275,7 +332,7 @@ Result<Value> Interpreter::call_method_in_place(Value& receiver, MethodName meth
     return apply_collection_method(receiver, method, args, line, *out, changed);
 }
 
-MethodName Interpreter::method_of_symbol(Symbol s) {
+MethodName Interpreter::look_up_method(Symbol s) {
     if (s == kNoSymbol || s >= symbols.limit()) return MethodName::None;
     if (s >= method_cache_.size()) method_cache_.resize(std::max<size_t>(symbols.limit(), size_t(s) + 1), 0);
     if (method_cache_[s] == 0)

@@ -4,9 +4,9 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,32 +54,168 @@ private:
 
 // ---- bindings and scopes ----------------------------------------------------------
 
-struct Binding {
-    Value value;
-    SemaType declared;  // Unknown for a name first made by an assignment
+// The declared type of a binding: its kind, for the quick tests, and the full
+// type, which lives at least as long as the binding (a type of the running
+// trees, a shared instance of a payload-free type, or a copy kept by a TypeStore).
+class DeclaredType {
+public:
+    DeclaredType();  // Unknown
+    explicit DeclaredType(const SemaType& stable) : kind(stable.kind), type_(&stable) {}
+    const SemaType& type() const { return *type_; }
+    operator const SemaType&() const { return *type_; }  // NOLINT: reads as the type
+    bool is(TypeKind k) const { return kind == k; }
+
+    TypeKind kind;
+
+private:
+    const SemaType* type_;
 };
 
-// One level of variables. Block scopes hold a handful of names, so a flat list
-// searched from the back beats hashing; a scope that grows large (the global
-// scope of a long program) gets a dense index by symbol.
+// The shared instance of a type that carries nothing but its kind (no name,
+// element types or length); null for any other type.
+const SemaType* plain_type(const SemaType& t);
+const SemaType& plain_type(TypeKind kind);
+
+// Keeps one copy of each distinct type given to it, for as long as the store
+// lives; payload-free types are never copied.
+class TypeStore {
+public:
+    const SemaType& keep(SemaType type);
+    void clear() { types_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<const SemaType>> types_;
+};
+
+struct Binding {
+    Value value;
+    DeclaredType declared;  // Unknown for a name first made by an assignment
+};
+
+// One level of variables (the global scope). A short scope is a flat list
+// searched from the back; one that grows large gets a dense index by symbol.
 class Scope {
 public:
+    Scope() = default;
+    Scope(Scope&&) noexcept = default;
+    Scope& operator=(Scope&&) noexcept = default;
+
     Binding* find(Symbol s);
     const Binding* find(Symbol s) const;
-    // Replaces the binding of s in this scope, or adds one. The reference
-    // lasts until the next name is added to this scope.
+    // Replaces the binding of s in this scope, or adds one; the scope keeps
+    // its own copy of the type. The reference lasts until the next name is
+    // added to this scope.
     Binding& put(Symbol s, Value value, SemaType declared);
+    // The same with a type the caller keeps alive as long as this scope.
+    Binding& put(Symbol s, Value value, DeclaredType declared);
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     // The bindings in the order their names first entered the scope.
     const std::vector<std::pair<Symbol, Binding>>& entries() const { return entries_; }
     void clear();
+    // A copy of the type that lasts as long as this scope is not cleared.
+    const SemaType& keep_type(SemaType type) { return types_.keep(std::move(type)); }
 
 private:
     static constexpr size_t kIndexThreshold = 32;
     std::vector<std::pair<Symbol, Binding>> entries_;
     std::vector<Symbol> keys_;     // the entries' symbols, packed for the scan
     std::vector<uint32_t> index_;  // symbol -> position + 1; empty while the scope is small
+    TypeStore types_;
+};
+
+// The open block scopes of every active call, outermost first, as one stack
+// of bindings. Each name also chains its live bindings innermost first, so
+// finding the binding a name means is one step whatever the depth. Bindings
+// live in fixed blocks that are kept for reuse: a Binding* stays valid while
+// its scope is open.
+class ScopeStack {
+public:
+    // One open scope, for reading.
+    class View {
+    public:
+        size_t size() const { return end_ - begin_; }
+        bool empty() const { return begin_ == end_; }
+        const Binding* find(Symbol s) const;
+
+    private:
+        friend class ScopeStack;
+        View(const ScopeStack* stack, uint32_t begin, uint32_t end) : stack_(stack), begin_(begin), end_(end) {}
+        const ScopeStack* stack_;
+        uint32_t begin_;
+        uint32_t end_;
+    };
+
+    ScopeStack() = default;
+    ScopeStack(ScopeStack&&) noexcept = default;
+    ScopeStack& operator=(ScopeStack&&) noexcept = default;
+
+    size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    View operator[](size_t i) const;
+    View back() const { return (*this)[starts_.size() - 1]; }
+    // Every binding of every open scope, outermost scope first, each scope
+    // in the order its names first entered it: f(Symbol, const Binding&).
+    template <class F>
+    void for_each(F&& f) const {
+        for (uint32_t i = 0; i < used_; ++i) f(slot(i).sym, slot(i).binding);
+    }
+
+private:
+    friend class Interpreter;
+    struct Slot {
+        Binding binding;
+        Symbol sym = kNoSymbol;
+        uint32_t index = 0;    // position in the stack
+        Slot* prev = nullptr;  // the binding of the same name this one hides
+    };
+    static constexpr uint32_t kBlockShift = 8;
+    static constexpr uint32_t kBlockSize = uint32_t{1} << kBlockShift;
+
+    Slot& slot(uint32_t i) { return blocks_[i >> kBlockShift][i & (kBlockSize - 1)]; }
+    const Slot& slot(uint32_t i) const { return blocks_[i >> kBlockShift][i & (kBlockSize - 1)]; }
+    // The innermost live binding of s, if it lies at or above `from`.
+    Binding* find_from(Symbol s, uint32_t from) const {
+        if (s >= top_.size()) return nullptr;
+        Slot* t = top_[s];
+        return t && t->index >= from ? &t->binding : nullptr;
+    }
+    void push() { starts_.push_back(used_); }
+    void pop() {
+        release_to(starts_.back());
+        starts_.pop_back();
+    }
+    // The binding of s in the innermost scope (one must be open): found, or
+    // added holding Void.
+    Binding& put_innermost(Symbol s) {
+        if (s < top_.size()) {
+            Slot* t = top_[s];
+            if (t && t->index >= starts_.back()) return t->binding;
+            if ((used_ >> kBlockShift) < blocks_.size()) {
+                Slot& sl = slot(used_);
+                sl.sym = s;
+                sl.index = used_++;
+                sl.prev = t;
+                top_[s] = &sl;
+                return sl.binding;
+            }
+        }
+        return add_slot(s);
+    }
+    Binding& add_slot(Symbol s);  // put_innermost of a new name, growing storage
+    void release_to(uint32_t mark) {
+        while (used_ > mark) {
+            Slot& sl = slot(--used_);
+            top_[sl.sym] = sl.prev;
+            sl.binding.value = Value();
+        }
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::vector<Slot*> top_;        // symbol -> innermost live binding
+    std::vector<uint32_t> starts_;  // first slot of each open scope
+    uint32_t used_ = 0;
+    TypeStore types_;               // copies of the types given by value
 };
 
 // ---- the interpreter state ------------------------------------------------------
@@ -97,10 +233,8 @@ public:
     Interpreter& operator=(const Interpreter&) = delete;
 
     // The open block scopes of every active call, outermost first. A user call
-    // only sees its own part of this list (see enter_call). A deque, so that
-    // opening and closing scopes never moves the others: a Binding* stays
-    // valid while its scope is open and no name is added to that scope.
-    std::deque<Scope> scopes;
+    // only sees its own part of them (see enter_call).
+    ScopeStack scopes;
     // Uncaught-error report lines of the runs made with this state.
     std::vector<std::string> errors;
     std::chrono::steady_clock::time_point start;
@@ -117,9 +251,11 @@ public:
     std::ostream* out;
 
     // ---- scopes --------------------------------------------------------------
-    void push_scope();
+    void push_scope() { scopes.push(); }
     // Closes the innermost scope of the current call; nothing when it has none.
-    void pop_scope();
+    void pop_scope() {
+        if (scopes.size() > scope_base()) scopes.pop();
+    }
     // Number of scopes the current call (or top-level code) has open.
     size_t open_scope_count() const { return scopes.size() - scope_base(); }
 
@@ -135,28 +271,54 @@ public:
     // ---- variables -------------------------------------------------------------
     // The innermost binding visible from the current call: its scopes innermost
     // first, then the global scope.
-    const Binding* find_binding(Symbol s) const;
+    const Binding* find_binding(Symbol s) const {
+        if (const Binding* b = scopes.find_from(s, visible_from_)) return b;
+        return globals.find(s);
+    }
     const Binding* find_binding(std::string_view name) const;
-    Binding* find_binding_mut(Symbol s);
+    Binding* find_binding_mut(Symbol s) { return const_cast<Binding*>(std::as_const(*this).find_binding(s)); }
     Binding* find_binding_mut(std::string_view name);
     // A copy (a share, copy-on-write) of the visible value; Void when unbound.
-    Value read_variable(Symbol s) const;
+    Value read_variable(Symbol s) const {
+        const Binding* b = find_binding(s);
+        return b ? b->value : Value();
+    }
     Value read_variable(std::string_view name) const;
     // The assignment rule: replaces the visible binding of the name, else
     // creates it in the innermost open scope of the current call (the global
     // scope when none is open).
     void set_binding(Symbol s, Value value, SemaType declared);
     void set_binding(std::string_view name, Value value, SemaType declared);
+    // set_binding with a type that outlives the run (a type of the running
+    // trees, or one kept by keep_type); the global scope keeps a copy.
+    void set_binding(Symbol s, Value value, const SemaType* stable);
     // set_binding keeping the declared type the name already has (Unknown when new).
-    void assign_variable(Symbol s, Value value);
+    void assign_variable(Symbol s, Value value) {
+        if (Binding* b = find_binding_mut(s)) {
+            b->value = std::move(value);  // same binding, so its declared type stays
+            return;
+        }
+        declare(s, std::move(value), &plain_type(TypeKind::Unknown));
+    }
     void assign_variable(std::string_view name, Value value);
-    // The scope a declaration goes to: the innermost open scope of the current
-    // call, or the global scope when none is open.
-    Scope& declaration_scope();
+
+    // The declaration rule (see declare_binding) with a type that outlives
+    // the run; the global scope keeps a copy of it.
+    Binding& declare(Symbol s, Value value, const SemaType* stable) {
+        if (!has_open_scope()) return declare_global(s, std::move(value), *stable);
+        Binding& b = scopes.put_innermost(s);
+        b.value = std::move(value);
+        b.declared = DeclaredType(*stable);
+        return b;
+    }
+    // A copy of the type kept as long as this state lives.
+    const SemaType& keep_type(SemaType type) { return kept_types_.keep(std::move(type)); }
 
     // With a name: assign_variable of the value; without: the value is dropped.
     void write_back(std::optional<std::string_view> receiver, Value value);
-    void write_back(Symbol receiver, Value value);  // kNoSymbol: dropped
+    void write_back(Symbol receiver, Value value) {  // kNoSymbol: dropped
+        if (receiver != kNoSymbol) assign_variable(receiver, std::move(value));
+    }
 
     // ---- declarations --------------------------------------------------------
     // Refills functions and structs from the programs, the first of a name winning.
@@ -172,6 +334,8 @@ public:
     Result<Value> call_module_function(std::string_view module, std::string_view function,
                                        std::vector<Value> args, uint64_t line);
     Result<Value> call_module_function(ModuleFn fn, std::vector<Value> args, uint64_t line);
+    // The same on arguments the caller keeps (they may be changed).
+    Result<Value> call_module_function_on(ModuleFn fn, std::vector<Value>& args, uint64_t line);
 
     // receiver.method(args) on a copy of the receiver: a changing method that
     // succeeds writes the collection back to the named variable (assign rule,
@@ -194,13 +358,24 @@ public:
     }
     // The method id of an interned name (cached per symbol), for executors
     // that keep symbols in the tree.
-    MethodName method_of_symbol(Symbol s);
+    MethodName method_of_symbol(Symbol s) {
+        if (s < method_cache_.size() && method_cache_[s] != 0) return static_cast<MethodName>(method_cache_[s] - 1);
+        return look_up_method(s);
+    }
 
 private:
     size_t scope_base() const { return call_bases_.empty() ? 0 : call_bases_.back(); }
     void rebuild_declaration_index() const;
+    MethodName look_up_method(Symbol s);
+    // Where a new name of the current call goes: its innermost open scope,
+    // or the global scope (null) when it has none.
+    bool has_open_scope() const { return scopes.size() > scope_base(); }
+    Binding& declare_global(Symbol s, Value value, const SemaType& type);
 
-    std::vector<size_t> call_bases_;  // scopes.size() at each enter_call
+    std::vector<size_t> call_bases_;   // scopes.size() at each enter_call
+    std::vector<uint32_t> call_marks_; // the first slot each active call may see
+    uint32_t visible_from_ = 0;        // call_marks_.back(), or 0 outside calls
+    TypeStore kept_types_;
     mutable std::vector<const FunctionDecl*> function_index_;
     mutable std::vector<const StructDecl*> struct_index_;
     mutable bool index_stale_ = true;

@@ -63,6 +63,10 @@ Result<Value> Interpreter::call_module_function(std::string_view module, std::st
 }
 
 Result<Value> Interpreter::call_module_function(ModuleFn fn, std::vector<Value> args, uint64_t line) {
+    return call_module_function_on(fn, args, line);
+}
+
+Result<Value> Interpreter::call_module_function_on(ModuleFn fn, std::vector<Value>& args, uint64_t line) {
     using F = ModuleFn;
     switch (fn) {
         case F::None: return Value();

@@ -454,16 +454,6 @@ size_t OrderedTable<Entry>::place(size_t slot, Entry entry) {
 }
 
 template <class Entry>
-size_t OrderedTable<Entry>::append(Entry entry) {
-    size_t slot = npos;
-    if (!ctrl_.empty()) {
-        slot = free_slot(entry.hash);
-        if (ctrl_[slot] == kEmpty && over_load(used_slots_ + 1, ctrl_.size())) slot = npos;
-    }
-    return place(slot, std::move(entry));
-}
-
-template <class Entry>
 bool OrderedTable<Entry>::erase(const Value& key) {
     if (live_ == 0) return false;
     const uint64_t hash = value_hash(key);

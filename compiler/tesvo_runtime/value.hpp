@@ -304,8 +304,6 @@ public:
 
 protected:
     friend struct tesvo::ValueInternals;
-    // Appends a fresh entry for key (absent, hash precomputed); returns its position.
-    size_t append(Entry entry);
     size_t find_pos(const Value& key, uint64_t hash) const;
     // find_pos that, when the key is absent, also gives the slot a new entry
     // for it would take (npos when the table must grow first) for place().
@@ -316,11 +314,12 @@ protected:
     std::vector<Entry> entries_;
 
 private:
-    // Open addressing with linear probing over two parallel arrays: ctrl_ has
-    // one byte per slot (empty, tombstone, or 0x80 | the hash's top 7 bits) and
-    // refs_ the entry position of a full slot. A probe scans the compact ctrl_
-    // bytes and reads refs_ and the entries only when a tag matches, so adding
-    // a new key touches the entries array just to append.
+    // Open addressing with linear probing (index from the hash's low bits, at
+    // most 3/4 of the slots in use) over two parallel arrays: ctrl_ has one byte
+    // per slot (empty, tombstone, or 0x80 | the hash's top 7 bits) and refs_ the
+    // entry position of a full slot. A probe scans the compact ctrl_ bytes and
+    // reads refs_ and the entries only when a tag matches, so adding a new key
+    // reads no entry at all and only appends to the entries array.
     static constexpr uint8_t kEmpty = 0;
     static constexpr uint8_t kTombstone = 1;
     void rehash(size_t want);
@@ -329,7 +328,7 @@ private:
     std::vector<uint8_t> ctrl_;
     std::vector<uint32_t> refs_;
     size_t live_ = 0;
-    size_t used_slots_ = 0;  // live plus tombstones in slots_
+    size_t used_slots_ = 0;  // full slots plus tombstones
 };
 }  // namespace detail
 

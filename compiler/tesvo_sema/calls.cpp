@@ -28,14 +28,14 @@ std::vector<const Param*> params_without_self(const std::vector<Param>& params) 
 }  // namespace
 
 void Sema::infer_all(const std::vector<Expr>& args) {
-    for (const Expr& arg : args) infer(arg, false);
+    for (const Expr& arg : args) infer_expr_type(arg, false);
 }
 
 OptType Sema::check_call(const Expr::Call& call) {
     if (call.callee) {
         if (const auto* m = call.callee->get_if<Expr::Member>()) return check_member_call(*m, call.args);
         if (const auto* v = call.callee->get_if<Expr::Var>()) return check_name_call(*v, call.args);
-        infer(*call.callee, false);
+        infer_expr_type(*call.callee, false);
     }
     infer_all(call.args);
     return SemaType(TypeKind::Unknown);
@@ -61,7 +61,7 @@ OptType Sema::check_member_call(const Expr::Member& callee, const std::vector<Ex
         }
         OptType first;
         for (size_t i = 0; i < args.size(); ++i) {
-            OptType t = infer(args[i], false);
+            OptType t = infer_expr_type(args[i], false);
             if (i == 0) first = std::move(t);
         }
         if (sleep && !args.empty() && first && !is_integer_kind(first->kind)) {
@@ -72,7 +72,7 @@ OptType Sema::check_member_call(const Expr::Member& callee, const std::vector<Ex
         return module_function_signature(module, method);
     }
 
-    OptType receiver = quiet(object);
+    OptType receiver = static_expr_type(object);
 
     // A collection method; the receiver is typed quietly only.
     if (receiver && is_collection(receiver->kind)) {
@@ -112,7 +112,7 @@ OptType Sema::check_member_call(const Expr::Member& callee, const std::vector<Ex
                        callee.span);
             }
             for (size_t i = 0; i < k; ++i) {
-                OptType a = infer(args[i], false);
+                OptType a = infer_expr_type(args[i], false);
                 if (i < max && a && !types_compatible(params[i]->ty, *a)) {
                     report(ErrorCode::TQ07,
                            cat("el argumento '", params[i]->name, "' del método '", method,
@@ -126,7 +126,7 @@ OptType Sema::check_member_call(const Expr::Member& callee, const std::vector<Ex
     }
 
     // Anything else: nothing is known about the method.
-    infer(object, false);
+    infer_expr_type(object, false);
     infer_all(args);
     return SemaType(TypeKind::Unknown);
 }
@@ -166,7 +166,7 @@ OptType Sema::check_name_call(const Expr::Var& callee, const std::vector<Expr>& 
                    callee.span);
         }
         for (size_t i = 0; i < k && i < params.size(); ++i) {
-            OptType a = quiet(args[i]);
+            OptType a = static_expr_type(args[i]);
             if (a && !types_compatible(params[i]->ty, *a)) {
                 report(ErrorCode::TQ07,
                        cat("el argumento del constructor debe ser '", type_name_text(params[i]->ty),
@@ -191,7 +191,7 @@ OptType Sema::check_name_call(const Expr::Var& callee, const std::vector<Expr>& 
         }
         std::vector<OptType> types;
         types.reserve(k);
-        for (const Expr& arg : args) types.push_back(infer(arg, false));
+        for (const Expr& arg : args) types.push_back(infer_expr_type(arg, false));
         for (size_t i = 0; i < max && i < k; ++i) {
             if (types[i] && !types_compatible(f->params[i].ty, *types[i])) {
                 report(ErrorCode::TQ33,

@@ -170,7 +170,7 @@ void Sema::run(std::vector<Program>& programs, const ReplContext* context) {
             for (size_t j = 0; j < pairs; ++j) {
                 if (!s.field_inits[j]) continue;
                 const Expr& init = *s.field_inits[j];
-                OptType t = infer(init, false);
+                OptType t = infer_expr_type(init, false);
                 if (t && !types_compatible(s.fields[j].ty, *t)) {
                     report(ErrorCode::TQ07,
                            cat("el valor inicial del campo '", s.fields[j].name, "' debe ser '",

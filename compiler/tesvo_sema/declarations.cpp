@@ -238,7 +238,7 @@ void Sema::check_var_decl(Stmt::VarDecl& d) {
     if (d.init) {
         const Expr& init = *d.init;
         if (d.is_auto) {
-            OptType resolved = quiet(init);
+            OptType resolved = static_expr_type(init);
             d.ty = resolved ? std::move(*resolved) : SemaType(TypeKind::String);
             // The variable's own entry takes the resolved type too, so later
             // uses (a condition, a thrown value) see it rather than `auto`.
@@ -246,7 +246,7 @@ void Sema::check_var_decl(Stmt::VarDecl& d) {
                 if (VarInfo* own = scopes_.find_innermost(d.name)) own->ty = d.ty;
             }
         }
-        OptType t = infer(init, false);
+        OptType t = infer_expr_type(init, false);
         if (t && !types_compatible(d.ty, *t)) {
             report(ErrorCode::TQ07,
                    cat("no se puede asignar '", type_name_text(*t), "' a la variable '", d.name,
@@ -260,7 +260,7 @@ void Sema::check_var_decl(Stmt::VarDecl& d) {
     // 6. Size of a dynamic array or vector.
     if (d.size_arg) {
         const Expr& size = *d.size_arg;
-        OptType t = infer(size, false);
+        OptType t = infer_expr_type(size, false);
         if (t && !is_numeric_or_auto(t->kind)) {
             report(ErrorCode::TQ17, "la longitud de un arreglo dinámico debe ser numérica",
                    size.span());

@@ -23,7 +23,14 @@ SemaType indexed_type(const SemaType& t) {
 
 }  // namespace
 
-OptType Sema::infer(const Expr& e, bool lenient) {
+OptType find_field_type(const std::vector<FieldDecl>& fields, std::string_view name) {
+    for (const FieldDecl& f : fields) {
+        if (f.name == name) return f.ty;
+    }
+    return std::nullopt;
+}
+
+OptType Sema::infer_expr_type(const Expr& e, bool lenient) {
     switch (e.index()) {
         case 0: return SemaType(TypeKind::Int);
         case 1: return SemaType(TypeKind::Float);
@@ -42,7 +49,7 @@ OptType Sema::infer(const Expr& e, bool lenient) {
         return std::nullopt;
     }
     if (const auto* u = e.get_if<Expr::Unary>()) {
-        OptType t = infer(*u->operand, lenient);
+        OptType t = infer_expr_type(*u->operand, lenient);
         if (u->op == UnaryOp::Not) {
             if (t && !t->is(TypeKind::Bool)) {
                 report(incompatible_operands_error("!", type_name_text(*t), "bool", u->span));
@@ -56,43 +63,43 @@ OptType Sema::infer(const Expr& e, bool lenient) {
     }
     if (e.is<Expr::Binary>()) return infer_binary(e, lenient);
     if (const auto* t = e.get_if<Expr::Ternary>()) {
-        infer(*t->cond, false);
-        OptType a = infer(*t->then, lenient);
-        OptType b = infer(*t->els, lenient);
+        infer_expr_type(*t->cond, false);
+        OptType a = infer_expr_type(*t->then, lenient);
+        OptType b = infer_expr_type(*t->els, lenient);
         return common_numeric_type(a, b);
     }
-    if (const auto* g = e.get_if<Expr::Group>()) return infer(*g->inner, lenient);
+    if (const auto* g = e.get_if<Expr::Group>()) return infer_expr_type(*g->inner, lenient);
     if (e.is<Expr::InputCall>()) return SemaType(TypeKind::String);
     if (const auto* f = e.get_if<Expr::FString>()) {
         for (const FStringPart& part : f->parts) {
-            if (part.is_interp && part.expr) infer(*part.expr, false);
+            if (part.is_interp && part.expr) infer_expr_type(*part.expr, false);
         }
         return SemaType(TypeKind::String);
     }
     if (const auto* c = e.get_if<Expr::Call>()) return check_call(*c);
     if (const auto* m = e.get_if<Expr::Member>()) {
-        infer(*m->target, lenient);
-        OptType t = quiet(*m->target);
+        infer_expr_type(*m->target, lenient);
+        OptType t = static_expr_type(*m->target);
         return check_module_use(*m->target, m->member, t, m->span);
     }
     if (const auto* ix = e.get_if<Expr::Index>()) {
-        OptType r = infer(*ix->target, false);
-        infer(*ix->index, false);
+        OptType r = infer_expr_type(*ix->target, false);
+        infer_expr_type(*ix->index, false);
         if (r) return indexed_type(*r);
         // Only needed when the target itself could not be typed.
-        OptType q = quiet(*ix->target);
+        OptType q = static_expr_type(*ix->target);
         if (q) return indexed_type(*q);
         return SemaType(TypeKind::Unknown);
     }
     const auto& lit = e.as<Expr::CollectionLit>();
     if (!lit.entries.empty()) {
-        OptType k = infer(lit.entries.front().first, false);
-        OptType v = infer(lit.entries.front().second, false);
+        OptType k = infer_expr_type(lit.entries.front().first, false);
+        OptType v = infer_expr_type(lit.entries.front().second, false);
         return SemaType::map(k ? std::move(*k) : SemaType(TypeKind::Unknown),
                              v ? std::move(*v) : SemaType(TypeKind::Unknown));
     }
     if (!lit.items.empty()) {
-        OptType t = infer(lit.items.front(), false);
+        OptType t = infer_expr_type(lit.items.front(), false);
         SemaType elem = t ? std::move(*t) : SemaType(TypeKind::Unknown);
         return SemaType::of(lit.is_map ? TypeKind::SetType : TypeKind::Vector, std::move(elem));
     }
@@ -110,11 +117,11 @@ OptType Sema::infer_binary(const Expr& e, bool lenient) {
         spine_.push_back(b);
         cur = b->left.get();
     }
-    OptType left = infer(*cur, lenient);
+    OptType left = infer_expr_type(*cur, lenient);
     while (spine_.size() > base) {
         const Expr::Binary& b = *spine_.back();
         spine_.pop_back();
-        OptType right = infer(*b.right, lenient);
+        OptType right = infer_expr_type(*b.right, lenient);
         OptType result;
         bool decided = false;
         if (b.op == BinaryOp::Add) {
@@ -149,18 +156,18 @@ OptType Sema::infer_binary(const Expr& e, bool lenient) {
     return left;
 }
 
-OptType Sema::quiet(const Expr& e) {
+OptType Sema::static_expr_type(const Expr& e) {
     if (!e.is<Expr::Call>() && !e.is<Expr::Member>() && !e.is<Expr::Index>()) {
-        return quiet_uncached(e);
+        return static_type_uncached(e);
     }
-    auto it = quiet_memo_.find(&e);
-    if (it != quiet_memo_.end()) return it->second;
-    OptType t = quiet_uncached(e);
-    quiet_memo_.emplace(&e, t);
+    auto it = static_memo_.find(&e);
+    if (it != static_memo_.end()) return it->second;
+    OptType t = static_type_uncached(e);
+    static_memo_.emplace(&e, t);
     return t;
 }
 
-OptType Sema::quiet_uncached(const Expr& e) {
+OptType Sema::static_type_uncached(const Expr& e) {
     switch (e.index()) {
         case 0: return SemaType(TypeKind::Int);
         case 1: return SemaType(TypeKind::Float);
@@ -176,38 +183,41 @@ OptType Sema::quiet_uncached(const Expr& e) {
     }
     if (const auto* u = e.get_if<Expr::Unary>()) {
         if (u->op == UnaryOp::Not) return SemaType(TypeKind::Bool);
-        return quiet(*u->operand);
+        return static_expr_type(*u->operand);
     }
-    if (e.is<Expr::Binary>()) return quiet_binary(e);
+    if (e.is<Expr::Binary>()) return static_binary_type(e);
     if (const auto* t = e.get_if<Expr::Ternary>()) {
-        return common_numeric_type(quiet(*t->then), quiet(*t->els));
+        return common_numeric_type(static_expr_type(*t->then), static_expr_type(*t->els));
     }
-    if (const auto* g = e.get_if<Expr::Group>()) return quiet(*g->inner);
+    if (const auto* g = e.get_if<Expr::Group>()) return static_expr_type(*g->inner);
     if (e.is<Expr::InputCall>() || e.is<Expr::FString>()) return SemaType(TypeKind::String);
-    if (const auto* c = e.get_if<Expr::Call>()) return quiet_call(*c);
-    if (const auto* m = e.get_if<Expr::Member>()) return quiet_member(*m);
+    if (const auto* c = e.get_if<Expr::Call>()) return static_call_type(*c);
+    if (const auto* m = e.get_if<Expr::Member>()) return static_member_type(*m);
     if (const auto* ix = e.get_if<Expr::Index>()) {
-        OptType t = quiet(*ix->target);
+        OptType t = static_expr_type(*ix->target);
         if (!t) return SemaType(TypeKind::Unknown);
         return indexed_type(*t);
     }
     const auto& lit = e.as<Expr::CollectionLit>();
     if (!lit.entries.empty()) {
-        OptType k = quiet(lit.entries.front().first);
-        OptType v = quiet(lit.entries.front().second);
+        OptType k = static_expr_type(lit.entries.front().first);
+        OptType v = static_expr_type(lit.entries.front().second);
         return SemaType::map(k ? std::move(*k) : SemaType(TypeKind::Unknown),
                              v ? std::move(*v) : SemaType(TypeKind::Unknown));
     }
     if (!lit.items.empty()) {
-        OptType t = quiet(lit.items.front());
+        OptType t = static_expr_type(lit.items.front());
         SemaType elem = t ? std::move(*t) : SemaType(TypeKind::Unknown);
         // A brace literal of plain items is a set, as its checked type says.
         return SemaType::of(lit.is_map ? TypeKind::SetType : TypeKind::Vector, std::move(elem));
     }
+    // An empty brace literal may stand for a set or a map: left open, as
+    // its checked type is, rather than declared a vector.
+    if (lit.is_map) return SemaType(TypeKind::Unknown);
     return SemaType::of(TypeKind::Vector, SemaType(TypeKind::Unknown));
 }
 
-OptType Sema::quiet_binary(const Expr& e) {
+OptType Sema::static_binary_type(const Expr& e) {
     // Comparisons and logic give a truth value; a string literal operand a
     // text; everything else the shared numeric type. Chains are walked down
     // to the first node that decides without its left operand.
@@ -229,16 +239,16 @@ OptType Sema::quiet_binary(const Expr& e) {
         spine_.push_back(b);
         cur = b->left.get();
     }
-    if (!have) acc = quiet(*cur);
+    if (!have) acc = static_expr_type(*cur);
     while (spine_.size() > base) {
         const Expr::Binary* b = spine_.back();
         spine_.pop_back();
-        acc = common_numeric_type(acc, quiet(*b->right));
+        acc = common_numeric_type(acc, static_expr_type(*b->right));
     }
     return acc;
 }
 
-OptType Sema::quiet_call(const Expr::Call& call) {
+OptType Sema::static_call_type(const Expr::Call& call) {
     if (!call.callee) return std::nullopt;
     if (const auto* v = call.callee->get_if<Expr::Var>()) {
         const std::string& n = v->name;
@@ -257,7 +267,7 @@ OptType Sema::quiet_call(const Expr::Call& call) {
             target && is_builtin_module_name(target->name)) {
             return module_function_signature(target->name, m->member);
         }
-        OptType t = quiet(*m->target);
+        OptType t = static_expr_type(*m->target);
         if (!t) return std::nullopt;
         if (is_collection(t->kind)) return method_result_type(*t, m->member);
         if (t->is(TypeKind::Struct)) {
@@ -271,20 +281,16 @@ OptType Sema::quiet_call(const Expr::Call& call) {
     return std::nullopt;
 }
 
-OptType Sema::quiet_member(const Expr::Member& m) {
+OptType Sema::static_member_type(const Expr::Member& m) {
     if (const auto* target = m.target->get_if<Expr::Var>();
         target && is_builtin_module_name(target->name)) {
         return module_function_signature(target->name, m.member);
     }
-    OptType t = quiet(*m.target);
+    OptType t = static_expr_type(*m.target);
     if (!t) return std::nullopt;
     if (t->is(TypeKind::Struct)) {
         const StructDecl* s = find_struct(t->name);
-        if (!s) return std::nullopt;
-        for (const FieldDecl& f : s->fields) {
-            if (f.name == m.member) return f.ty;
-        }
-        return std::nullopt;
+        return s ? find_field_type(s->fields, m.member) : std::nullopt;
     }
     if (!is_collection(t->kind)) return std::nullopt;
     return method_result_type(*t, m.member);
@@ -303,10 +309,7 @@ OptType Sema::check_module_use(const Expr& target, std::string_view member, cons
     if (is_collection(t->kind)) return method_result_type(*t, member);
     if (t->is(TypeKind::Struct)) {
         const StructDecl* s = find_struct(t->name);
-        if (!s) return std::nullopt;
-        for (const FieldDecl& f : s->fields) {
-            if (f.name == member) return f.ty;
-        }
+        if (s) return find_field_type(s->fields, member);
     }
     return std::nullopt;
 }
@@ -315,9 +318,9 @@ void Sema::check_assignment(Stmt::Assign& a) {
     if (a.member) {
         const Expr& object = a.member->object;
         const std::string& m = a.member->name;
-        OptType t = infer(object, false);
+        OptType t = infer_expr_type(object, false);
         OptType field = check_module_use(object, m, t, a.target_span);
-        OptType v = infer(a.value, false);
+        OptType v = infer_expr_type(a.value, false);
         if (field && v && !types_compatible(*field, *v)) {
             report(ErrorCode::TQ07,
                    cat("no se puede asignar '", type_name_text(*v), "' al campo '", m,
@@ -331,7 +334,7 @@ void Sema::check_assignment(Stmt::Assign& a) {
         const VarInfo* found = scopes_.find(a.target);
         if (!found) {
             report(undefined_variable_error(a.target, a.target_span));
-            infer(a.value, false);
+            infer_expr_type(a.value, false);
             return;
         }
         SemaType declared = found->ty;
@@ -339,7 +342,7 @@ void Sema::check_assignment(Stmt::Assign& a) {
             report(ErrorCode::TQ03, cat("la constante '", a.target, "' no puede modificarse"),
                    a.target_span);
         }
-        OptType v = infer(a.value, false);
+        OptType v = infer_expr_type(a.value, false);
         if (v && !types_compatible(declared, *v)) {
             report(ErrorCode::TQ07,
                    cat("no se puede asignar '", type_name_text(*v), "' a la variable '", a.target,
@@ -361,7 +364,7 @@ void Sema::check_assignment(Stmt::Assign& a) {
         report(undefined_variable_error(a.target, a.target_span));
     }
     for (const Expr& index : *a.indices) {
-        infer(index, false);
+        infer_expr_type(index, false);
         if (!t) continue;
         if (t->is(TypeKind::String) || is_collection(t->kind)) {
             t = indexed_type(*t);
@@ -369,7 +372,7 @@ void Sema::check_assignment(Stmt::Assign& a) {
             t.reset();
         }
     }
-    OptType v = infer(a.value, false);
+    OptType v = infer_expr_type(a.value, false);
     if (t && v && !types_compatible(*t, *v)) {
         report(ErrorCode::TQ07,
                cat("no se puede asignar '", type_name_text(*v), "' al elemento de tipo '",

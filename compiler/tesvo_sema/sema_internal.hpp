@@ -108,8 +108,8 @@ public:
     void check_condition(const Expr& cond);
 
     // --- expressions.cpp -------------------------------------------------
-    OptType infer(const Expr& e, bool lenient);
-    OptType quiet(const Expr& e);
+    OptType infer_expr_type(const Expr& e, bool lenient);
+    OptType static_expr_type(const Expr& e);
     OptType check_module_use(const Expr& target, std::string_view member, const OptType& t,
                              Span span);
     void check_assignment(Stmt::Assign& a);
@@ -119,10 +119,10 @@ public:
 
 private:
     OptType infer_binary(const Expr& e, bool lenient);
-    OptType quiet_binary(const Expr& e);
-    OptType quiet_uncached(const Expr& e);
-    OptType quiet_call(const Expr::Call& call);
-    OptType quiet_member(const Expr::Member& m);
+    OptType static_binary_type(const Expr& e);
+    OptType static_type_uncached(const Expr& e);
+    OptType static_call_type(const Expr::Call& call);
+    OptType static_member_type(const Expr::Member& m);
     OptType check_member_call(const Expr::Member& callee, const std::vector<Expr>& args);
     OptType check_name_call(const Expr::Var& callee, const std::vector<Expr>& args);
     void infer_all(const std::vector<Expr>& args);
@@ -154,10 +154,13 @@ private:
     // such as a.b.c.d would otherwise be typed again at every level. Scopes
     // do not change while one expression is typed, and every node is typed
     // within its own statement only, so entries never go stale.
-    std::unordered_map<const Expr*, OptType> quiet_memo_;
+    std::unordered_map<const Expr*, OptType> static_memo_;
     // Scratch stack of binary chains being typed (nested chains push above).
     std::vector<const Expr::Binary*> spine_;
 };
+
+// The type of the first field with exactly that name.
+OptType find_field_type(const std::vector<FieldDecl>& fields, std::string_view name);
 
 // Pure helpers of declarations.cpp.
 bool is_valid_identifier(std::string_view name);

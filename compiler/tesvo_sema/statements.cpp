@@ -53,7 +53,7 @@ void Sema::check_block(StmtList& stmts, std::string_view prefill_name, const Var
 }
 
 void Sema::check_condition(const Expr& cond) {
-    OptType t = infer(cond, false);
+    OptType t = infer_expr_type(cond, false);
     if (t && !t->is(TypeKind::Bool)) {
         report(ErrorCode::TQ23, cat("la condición debe ser booleana, no '", type_name_text(*t), "'"),
                cond.span());
@@ -69,9 +69,9 @@ void Sema::check_stmt(Stmt& stmt) {
             } else if constexpr (std::is_same_v<T, Stmt::Assign>) {
                 check_assignment(s);
             } else if constexpr (std::is_same_v<T, Stmt::Console>) {
-                for (const Expr& arg : s.args) infer(arg, true);
+                for (const Expr& arg : s.args) infer_expr_type(arg, true);
             } else if constexpr (std::is_same_v<T, Stmt::ExprStmt>) {
-                infer(s.expr, false);
+                infer_expr_type(s.expr, false);
             } else if constexpr (std::is_same_v<T, Stmt::If>) {
                 check_if_chain(s);
             } else if constexpr (std::is_same_v<T, Stmt::While>) {
@@ -87,7 +87,7 @@ void Sema::check_stmt(Stmt& stmt) {
             } else if constexpr (std::is_same_v<T, Stmt::For>) {
                 check_for(s);
             } else if constexpr (std::is_same_v<T, Stmt::ForEach>) {
-                OptType t = infer(s.collection, false);
+                OptType t = infer_expr_type(s.collection, false);
                 SemaType element = t ? iteration_element_type(*t) : SemaType(TypeKind::Unknown);
                 VarInfo var{s.elem_ty ? *s.elem_ty : std::move(element), false, true, {}};
                 ++loop_depth_;
@@ -137,14 +137,14 @@ void Sema::check_if_chain(Stmt::If& first) {
 }
 
 void Sema::check_for(Stmt::For& s) {
-    OptType start = infer(s.start, false);
-    OptType end = infer(s.end, false);
+    OptType start = infer_expr_type(s.start, false);
+    OptType end = infer_expr_type(s.end, false);
     if (!accepted_bound(start) || !accepted_bound(end)) {
         report(ErrorCode::TQ29, "los límites del `for` deben ser numéricos", s.span);
     }
     if (s.step) {
         const Expr& step = *s.step;
-        OptType t = infer(step, false);
+        OptType t = infer_expr_type(step, false);
         const auto* lit = step.get_if<Expr::IntLit>();
         if (lit && lit->value == 0) {
             report(ErrorCode::TQ22, "el paso del bucle no puede ser 0", step.span());
@@ -159,16 +159,16 @@ void Sema::check_for(Stmt::For& s) {
 }
 
 void Sema::check_switch(Stmt::Switch& s) {
-    infer(s.scrutinee, false);
-    OptType switch_ty = quiet(s.scrutinee);
+    infer_expr_type(s.scrutinee, false);
+    OptType switch_ty = static_expr_type(s.scrutinee);
     std::optional<size_t> required = required_label_kind(switch_ty);
     std::unordered_set<std::string> keys;
     ++switch_depth_;
     for (CaseClause& clause : s.cases) {
         for (const CaseLabel& label : clause.labels) {
             if (label.is_range) {
-                infer(label.value, false);
-                infer(label.high, false);
+                infer_expr_type(label.value, false);
+                infer_expr_type(label.high, false);
                 const auto* low = label.value.get_if<Expr::IntLit>();
                 const auto* high = label.high.get_if<Expr::IntLit>();
                 if (low && high && low->value > high->value) {
@@ -177,7 +177,7 @@ void Sema::check_switch(Stmt::Switch& s) {
                 continue;
             }
             const Expr& e = label.value;
-            infer(e, false);
+            infer_expr_type(e, false);
             if (auto key = case_label_key(e); key && !keys.insert(std::move(*key)).second) {
                 report(ErrorCode::TQ24, "ya existe un `case` con este valor", e.span());
             }
@@ -195,16 +195,16 @@ void Sema::check_switch(Stmt::Switch& s) {
 void Sema::check_emit(Stmt::Emit& s) {
     if (!in_function_) {
         report(ErrorCode::TQ37, "`emit` solo se puede usar dentro de una función", s.span);
-        if (s.value) infer(*s.value, false);
+        if (s.value) infer_expr_type(*s.value, false);
         return;
     }
     if (!return_ty_ || return_ty_->is(TypeKind::Void)) {
         report(ErrorCode::TQ36, "no se puede usar `emit` en una función sin tipo de retorno", s.span);
-        if (s.value) infer(*s.value, false);
+        if (s.value) infer_expr_type(*s.value, false);
         return;
     }
     if (!s.value) return;
-    OptType t = infer(*s.value, false);
+    OptType t = infer_expr_type(*s.value, false);
     if (t && !types_compatible(*return_ty_, *t)) {
         report(ErrorCode::TQ14,
                cat("el valor emitido es '", type_name_text(*t), "' pero la función devuelve '",
@@ -232,7 +232,7 @@ void Sema::check_try(Stmt::Try& s) {
 }
 
 void Sema::check_throw(Stmt::Throw& s) {
-    OptType t = infer(s.value, false);
+    OptType t = infer_expr_type(s.value, false);
     bool accepted = false;
     if (const auto* v = s.value.get_if<Expr::Var>()) {
         const VarInfo* info = scopes_.find(v->name);

@@ -22,16 +22,14 @@ std::string statement_label(const Stmt& stmt, size_t position) {
 
 std::string dump_variables(const Interpreter& interp) {
     std::vector<std::string> items;
-    auto add = [&](const Scope& scope) {
-        for (const auto& [s, binding] : scope.entries()) {
-            std::string item = interp.symbols.name(s);
-            item += '=';
-            append_display(item, binding.value);
-            items.push_back(std::move(item));
-        }
+    auto add = [&](Symbol s, const Binding& binding) {
+        std::string item = interp.symbols.name(s);
+        item += '=';
+        append_display(item, binding.value);
+        items.push_back(std::move(item));
     };
-    for (const Scope& scope : interp.scopes) add(scope);
-    add(interp.globals);
+    interp.scopes.for_each(add);
+    for (const auto& [s, binding] : interp.globals.entries()) add(s, binding);
     // std::string orders by unsigned bytes.
     std::stable_sort(items.begin(), items.end());
     std::string out;

@@ -21,27 +21,9 @@ namespace {
 
 const char* const kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
 
-// Spare block scopes kept for reuse; deeper nesting simply allocates.
-constexpr size_t kSpareScopes = 64;
-
 const SemaType& unknown_type() {
     static const SemaType t(TypeKind::Unknown);
     return t;
-}
-
-// Values of a declared type that coerce_to_type would return unchanged; the
-// common cases skip the call.
-bool already_fits(const Value& v, const SemaType& declared) {
-    switch (declared.kind) {
-        case TypeKind::Unknown: case TypeKind::Auto: case TypeKind::Void:
-        case TypeKind::Struct: case TypeKind::ErrorType:
-            return true;
-        case TypeKind::Int: return v.is(ValueKind::Int);
-        case TypeKind::Double: return v.is(ValueKind::Double);
-        case TypeKind::String: return v.is(ValueKind::String);
-        case TypeKind::Bool: return v.is(ValueKind::Bool);
-        default: return false;
-    }
 }
 
 // How many values one default element of `type` holds (nested fixed arrays
@@ -132,46 +114,6 @@ Evaluator::Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::is
     sym_mensaje_ = interp_.symbols.intern("mensaje");
 }
 
-void Evaluator::open_scope(const StmtList& statements) {
-    // Only a block that declares something itself will fill its scope; the
-    // others get a plain empty one, which costs nothing to open and close.
-    for (const Stmt& s : statements) {
-        if (s.is<Stmt::VarDecl>()) {
-            open_scope();
-            return;
-        }
-    }
-    interp_.scopes.emplace_back();
-}
-
-void Evaluator::open_scope() {
-    if (spare_scopes_.empty()) {
-        interp_.scopes.emplace_back();
-    } else {
-        interp_.scopes.push_back(std::move(spare_scopes_.back()));
-        spare_scopes_.pop_back();
-    }
-}
-
-void Evaluator::close_scope() {
-    if (interp_.open_scope_count() == 0) return;
-    Scope& s = interp_.scopes.back();
-    if (!s.empty()) recycle_scope(s);
-    interp_.scopes.pop_back();
-}
-
-Scope Evaluator::take_spare_scope() {
-    if (spare_scopes_.empty()) return Scope();
-    Scope s = std::move(spare_scopes_.back());
-    spare_scopes_.pop_back();
-    return s;
-}
-
-void Evaluator::recycle_scope(Scope& scope) {
-    scope.clear();
-    if (spare_scopes_.size() < kSpareScopes) spare_scopes_.push_back(std::move(scope));
-}
-
 bool Evaluator::take(Result<Value>&& r, Value& out) {
     if (!r.ok()) return error(r.take_error());
     out = r.take_value();
@@ -183,8 +125,7 @@ Result<Value> Evaluator::coerce_declared(Value value, const SemaType& declared) 
     return coerce_to_type(std::move(value), declared, 0);
 }
 
-TESVO_NOINLINE bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
-    if (already_fits(v, declared)) return true;
+TESVO_NOINLINE bool Evaluator::coerce_slow(Value& v, const SemaType& declared) {
     return take(coerce_to_type(std::move(v), declared, 0), v);
 }
 
@@ -236,7 +177,7 @@ Result<std::string> Evaluator::eval_to_text(const Expr& expr) {
 // ---- statement lists ----------------------------------------------------------------
 
 Evaluator::Done Evaluator::block(const StmtList& statements) {
-    BlockScope scope(*this, statements);
+    BlockScope scope(*this);
     return list(statements);
 }
 
@@ -281,7 +222,7 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_var_decl(const Stmt::VarDecl& s) 
     if (s.init && !eval(*s.init, v)) return Done::Fail;
     if (s.size_arg && !sized_initial_value(s, v)) return Done::Fail;
     if (!coerce_into(v, s.ty)) return Done::Fail;
-    declare_binding(interp_, sym(s.name, s.sym), std::move(v), s.ty);
+    interp_.declare(sym(s.name, s.sym), std::move(v), &s.ty);
     if (trace_) trace_declaration(s.name);
     return Done::Normal;
 }
@@ -332,7 +273,7 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
         if (!coerce_into(v, b->declared)) return Done::Fail;
         b->value = std::move(v);
     } else {
-        interp_.declaration_scope().put(target, std::move(v), SemaType(TypeKind::Unknown));
+        interp_.declare(target, std::move(v), &unknown_type());
     }
     return Done::Normal;
 }
@@ -548,12 +489,13 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
 
     const Symbol var = sym(s.var, s.sym);
     const Binding* outer = interp_.find_binding(var);
-    declare_binding(interp_, var, counter_value(start), outer ? outer->declared : SemaType(TypeKind::Int));
-    const size_t loop_scope = interp_.scopes.size() - 1;
+    // The loop's scope stays open while it runs, and so does the binding.
+    Binding& counter = interp_.declare(var, counter_value(start),
+                                       outer ? &outer->declared.type() : &plain_type(TypeKind::Int));
     double current = start;
     while (!((step > 0 && end < current) || (step < 0 && end > current))) {
         // The body's own assignments to the variable do not carry over.
-        if (Binding* b = interp_.scopes[loop_scope].find(var)) b->value = counter_value(current);
+        counter.value = counter_value(current);
         const Done d = block(s.body);
         if (d == Done::Break) break;
         if (d == Done::Return || d == Done::Fail) return d;
@@ -571,12 +513,12 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_foreach(const Stmt::ForEach& s) {
     ItemCursor items(std::move(coll));
     BlockScope loop(*this);
     const Symbol var = sym(s.var, s.sym);
-    const size_t loop_scope = interp_.scopes.size() - 1;
     const SemaType& declared = s.elem_ty ? *s.elem_ty : unknown_type();
+    Binding* bound = nullptr;  // in the loop's scope, open while it runs
     Value item;
     while (items.next(item)) {
-        if (Binding* b = interp_.scopes[loop_scope].find(var)) b->value = std::move(item);
-        else declare_binding(interp_, var, std::move(item), declared);
+        if (bound) bound->value = std::move(item);
+        else bound = &interp_.declare(var, std::move(item), &declared);
         const Done d = block(s.body);
         if (d == Done::Break) break;
         if (d == Done::Return || d == Done::Fail) return d;
@@ -605,8 +547,8 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_throw(const Stmt::Throw& s) {
 
 TESVO_NOINLINE Evaluator::Done Evaluator::run_catch(const CatchClause& clause, RuntimeError&& error) {
     BlockScope scope(*this);
-    declare_binding(interp_, sym(clause.var, clause.sym),
-                    Value::error(std::move(error.kind), std::move(error.message)), clause.error_ty);
+    interp_.declare(sym(clause.var, clause.sym), Value::error(std::move(error.kind), std::move(error.message)),
+                    &clause.error_ty);
     return block(clause.body);
 }
 

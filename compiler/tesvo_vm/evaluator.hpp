@@ -73,6 +73,14 @@ private:
     // value is in ret_, each taken by whoever handles it.
     enum class Done : uint8_t { Normal, Break, Continue, Return, Fail };
 
+    // The registered struct of a struct value's type name, with the type of
+    // `self` in its methods; null when no struct has that name.
+    struct StructInfo {
+        const StructDecl* decl = nullptr;
+        const SemaType* self_type = nullptr;
+    };
+    const StructInfo* struct_info(const std::string& type_name);
+
     Done fail(RuntimeError e) {
         error_ = std::move(e);
         return Done::Fail;
@@ -91,7 +99,10 @@ private:
     Done list(const StmtList& statements);
     Done exec_var_decl(const Stmt::VarDecl& s);
     bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
-    bool coerce_into(Value& v, const SemaType& declared);
+    // Converts v to a declared type (inline in evaluator_internal.hpp: most
+    // values fit already).
+    inline bool coerce_into(Value& v, const SemaType& declared);
+    bool coerce_slow(Value& v, const SemaType& declared);
     Done exec_assign(const Stmt::Assign& s);
     bool append_in_place(const Stmt::Assign& s, Symbol target);
     Done exec_member_assign(const Stmt::Assign& s);
@@ -126,6 +137,11 @@ private:
     bool eval_fstring(const Expr::FString& e, Value& out);
     bool eval_member(const Expr::Member& e, Value& out);
     bool eval_index(const Expr::Index& e, Value& out);
+    // The value of an expression, read in place when it is a variable or an
+    // element of one (ref points into the binding); other results are kept
+    // in `holder`. Valid until the next step that can change a variable.
+    bool eval_ref(const Expr& e, Value& holder, const Value*& ref);
+    bool index_ref(const Expr::Index& e, Value& holder, const Value*& ref);
     bool eval_collection(const Expr::CollectionLit& e, Value& out);
     Value string_literal(const Expr::StringLit& e);
 
@@ -149,11 +165,12 @@ private:
                        Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
-    bool call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
-                     uint64_t line, Value& out);
+    bool call_method(const FunctionDecl& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
+                     size_t base, uint64_t line, Value& out);
     Done run_body(const FunctionDecl& f, const std::vector<FieldDecl>* fields);
-    void write_back_method(const StructVal& self, const std::vector<FieldDecl>& fields, Symbol receiver_sym,
-                           std::vector<std::pair<std::string, Value>> new_fields);
+    // Stores the fields a method ended with (field_values_ from `base` on) into
+    // the receiver variable, in the caller's view.
+    void write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base);
     // Evaluates the argument expressions onto args_; on failure args_ is back
     // at its size before.
     bool push_args(const std::vector<Expr>& args);
@@ -165,12 +182,8 @@ private:
     bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound);
 
     // ---- scopes --------------------------------------------------------------
-    // Block scopes come from a small pool, so their binding storage is reused.
-    void open_scope();
-    void open_scope(const StmtList& statements);
-    void close_scope();
-    Scope take_spare_scope();
-    void recycle_scope(Scope& scope);
+    void open_scope() { interp_.push_scope(); }
+    void close_scope() { interp_.pop_scope(); }
 
     // ---- trace (debug_trace.cpp) --------------------------------------------
     void trace_statement(const Stmt& stmt, size_t position);
@@ -196,13 +209,15 @@ private:
 
     std::vector<Value> args_;                 // argument values of user calls being made
     std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
-    std::vector<Scope> spare_scopes_;
+    std::vector<Value> field_values_;         // fields of methods being left
     std::vector<std::vector<Value>> spare_arg_lists_;
     std::string out_buf_;                     // console text being built (nested prints append)
     std::vector<Callee> callee_cache_;        // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1
     std::unordered_map<const Expr::StringLit*, Value> literals_;
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
+    std::unordered_map<std::string, StructInfo> struct_infos_;
+    const StructInfo* last_struct_ = nullptr;  // the one struct_info found last
 
     Symbol module_syms_[7] = {};  // math, file, time, string, random, network, graphics
     Symbol sym_self_ = kNoSymbol;

@@ -20,11 +20,6 @@ const char* const kModuleNames[7] = {"math", "file", "time", "string", "random",
 // Argument lists kept for reuse by collection-method calls.
 constexpr size_t kSpareArgLists = 16;
 
-const std::vector<FieldDecl>& no_fields() {
-    static const std::vector<FieldDecl> none;
-    return none;
-}
-
 }  // namespace
 
 Value field_default(const SemaType& type) {
@@ -142,13 +137,13 @@ TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const s
         return call_collection(std::move(receiver), receiver_sym, method, args, line, out);
     out = Value();
     if (receiver.is(ValueKind::Struct)) {
-        const StructDecl* decl = interp_.find_struct(interp_.symbols.find(receiver.as_struct().ty));
-        if (!decl) return true;
-        const FunctionDecl* m = find_method(callee.member, decl->methods);
+        const StructInfo* info = struct_info(receiver.as_struct().ty);
+        if (!info) return true;
+        const FunctionDecl* m = find_method(callee.member, info->decl->methods);
         if (!m) return true;
         const size_t base = args_.size();
         if (!push_args(args)) return false;
-        return call_method(*m, receiver, receiver_sym, base, line, out);
+        return call_method(*m, *info, std::move(receiver), receiver_sym, base, line, out);
     }
     if (receiver.is(ValueKind::Error) && method == sym_mensaje_) out = Value::string(receiver.as_error().message);
     return true;
@@ -264,8 +259,7 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
                 break;
             }
         }
-        // The declaration rule, without a further by-value hop of the type.
-        interp_.declaration_scope().put(ps, std::move(v), p.ty);
+        interp_.declare(ps, std::move(v), &p.ty);
         ++bound;
     }
     args_.resize(base);
@@ -323,46 +317,100 @@ bool Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vec
 
 // ---- struct methods and constructors ----------------------------------------------------------
 
-bool Evaluator::call_method(const FunctionDecl& m, const Value& receiver, Symbol receiver_sym, size_t base,
-                            uint64_t line, Value& out) {
+const Evaluator::StructInfo* Evaluator::struct_info(const std::string& type_name) {
+    if (last_struct_ && last_struct_->decl->name == type_name) return last_struct_;
+    auto it = struct_infos_.find(type_name);
+    if (it == struct_infos_.end()) {
+        StructInfo info;
+        info.decl = interp_.find_struct(interp_.symbols.find(type_name));
+        if (info.decl) info.self_type = &interp_.keep_type(SemaType::structure(type_name));
+        it = struct_infos_.emplace(type_name, info).first;
+    }
+    if (!it->second.decl) return nullptr;
+    last_struct_ = &it->second;
+    return last_struct_;
+}
+
+namespace {
+
+// The field of `self` that a struct's k-th declared field reads: its k-th
+// field when the value has the declared layout, else found by name.
+const Value* field_of(const StructVal& self, size_t k, const FieldDecl& fd) {
+    if (k < self.fields.size() && self.fields[k].first == fd.name) return &self.fields[k].second;
+    return self.field(fd.name);
+}
+
+// True when the value has exactly the declared fields, in declaration order.
+bool has_layout(const StructVal& s, const StructDecl& decl) {
+    if (s.ty != decl.name || s.fields.size() != decl.fields.size()) return false;
+    for (size_t k = 0; k < s.fields.size(); ++k)
+        if (s.fields[k].first != decl.fields[k].name) return false;
+    return true;
+}
+
+}  // namespace
+
+bool Evaluator::call_method(const FunctionDecl& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
+                            size_t base, uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
         return error(call_depth_error(line));
     }
-    const StructVal& self = receiver.as_struct();
-    const StructDecl* decl = interp_.find_struct(interp_.symbols.find(self.ty));
-    const std::vector<FieldDecl>& fields = decl ? decl->fields : no_fields();
+    const StructDecl& decl = *info.decl;
+    const std::vector<FieldDecl>& fields = decl.fields;
 
     CallFrame frame(*this);
-    declare_binding(interp_, sym_self_, receiver, SemaType::structure(self.ty));
-    for (const FieldDecl& fd : fields) {
-        const Value* v = self.field(fd.name);
-        declare_binding(interp_, sym(fd.name, fd.sym), v ? *v : field_default(fd.ty), fd.ty);
+    // `self` takes the receiver itself (the share held here while the fields
+    // are read goes right after): once the call ends, the receiver variable is
+    // again the only holder of its payload, so the write-back below changes
+    // it without a copy.
+    {
+        const Value shared = receiver;
+        interp_.declare(sym_self_, std::move(receiver), info.self_type);
+        const StructVal& self = shared.as_struct();
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const FieldDecl& fd = fields[k];
+            const Value* v = field_of(self, k, fd);
+            interp_.declare(sym(fd.name, fd.sym), v ? *v : field_default(fd.ty), &fd.ty);
+        }
     }
     size_t bound = 0;
     const Done d = bind_params(m, base, true, bound) ? run_body(m, &fields) : Done::Fail;
     out = d == Done::Return ? std::move(ret_) : Value();
     // The body changed the struct through its field variables.
-    std::vector<std::pair<std::string, Value>> new_fields;
-    new_fields.reserve(fields.size());
-    for (const FieldDecl& fd : fields) new_fields.emplace_back(fd.name, interp_.read_variable(fd.sym));
+    const size_t values = field_values_.size();
+    for (const FieldDecl& fd : fields) field_values_.push_back(interp_.read_variable(fd.sym));
     frame.close();
-    if (receiver_sym != kNoSymbol) write_back_method(self, fields, receiver_sym, std::move(new_fields));
+    if (receiver_sym != kNoSymbol) write_back_method(decl, receiver_sym, values);
+    field_values_.resize(values);
     return d != Done::Fail;
 }
 
-// Stores the method's final fields into the receiver variable, in the caller's view.
-TESVO_NOINLINE void Evaluator::write_back_method(const StructVal& self, const std::vector<FieldDecl>& fields,
-                                                 Symbol receiver_sym,
-                                                 std::vector<std::pair<std::string, Value>> new_fields) {
+TESVO_NOINLINE void Evaluator::write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base) {
+    const std::vector<FieldDecl>& fields = decl.fields;
+    Value* values = field_values_.data() + base;
     if (receiver_sym != sym_self_) {
-        interp_.assign_variable(receiver_sym, Value::structure(self.ty, std::move(new_fields)));
+        Binding* b = interp_.find_binding_mut(receiver_sym);
+        if (b && b->value.is(ValueKind::Struct) && has_layout(b->value.as_struct(), decl)) {
+            // The same record as a new struct of these fields: store into it
+            // (copied first only when another variable shares it).
+            StructVal& target = b->value.struct_mut();
+            for (size_t k = 0; k < fields.size(); ++k) target.fields[k].second = std::move(values[k]);
+            return;
+        }
+        std::vector<std::pair<std::string, Value>> new_fields;
+        new_fields.reserve(fields.size());
+        for (size_t k = 0; k < fields.size(); ++k) new_fields.emplace_back(fields[k].name, std::move(values[k]));
+        interp_.assign_variable(receiver_sym, Value::structure(decl.name, std::move(new_fields)));
         return;
     }
     // A method called on its own object: the caller's field variables follow.
-    interp_.assign_variable(receiver_sym, Value::structure(self.ty, new_fields));
+    std::vector<std::pair<std::string, Value>> new_fields;
+    new_fields.reserve(fields.size());
+    for (size_t k = 0; k < fields.size(); ++k) new_fields.emplace_back(fields[k].name, values[k]);
+    interp_.assign_variable(receiver_sym, Value::structure(decl.name, std::move(new_fields)));
     for (size_t k = 0; k < fields.size(); ++k)
-        interp_.set_binding(fields[k].sym, std::move(new_fields[k].second), fields[k].ty);
+        interp_.set_binding(fields[k].sym, std::move(values[k]), &fields[k].ty);
 }
 
 Symbol Evaluator::ctor_temp_symbol(const Expr::Call& call, const std::string& type_name, uint64_t line) {
@@ -398,12 +446,13 @@ TESVO_NOINLINE bool Evaluator::construct(const StructDecl& d, const Expr::Call& 
     // The instance lives in a temporary variable while init runs, so that the
     // method's receiver write-back has somewhere to go.
     const Symbol temp = ctor_temp_symbol(call, d.name, line);
-    const Value instance = Value::structure(fresh);
-    interp_.set_binding(temp, instance, SemaType::structure(d.name));
+    const StructInfo* info = struct_info(d.name);
+    Value instance = Value::structure(fresh);
+    interp_.set_binding(temp, instance, info->self_type);
     const size_t base = args_.size();
     if (!push_args(call.args)) return false;
     Value ignored;
-    if (!call_method(*init, instance, temp, base, line, ignored)) return false;
+    if (!call_method(*init, *info, std::move(instance), temp, base, line, ignored)) return false;
     Value after = interp_.read_variable(temp);
     if (!after.is(ValueKind::Struct)) out = Value::structure(std::move(fresh));
     else if (after.as_struct().ty == d.name) out = std::move(after);

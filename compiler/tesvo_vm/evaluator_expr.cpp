@@ -77,6 +77,10 @@ inline bool int_operator(BinaryOp op, Value& acc, const Value& right) {
         case BinaryOp::Add: acc = Value::integer(saturate_to_i64(a + b)); return true;
         case BinaryOp::Sub: acc = Value::integer(saturate_to_i64(a - b)); return true;
         case BinaryOp::Mul: acc = Value::integer(saturate_to_i64(a * b)); return true;
+        case BinaryOp::Div:
+            if (y == 0) return false;
+            acc = Value::integer(saturate_to_i64(a / b));
+            return true;
         case BinaryOp::Mod: {
             // Below 2^53 both are exact doubles, and fmod of exact values is
             // the integer remainder (sign of the dividend, like %).
@@ -95,11 +99,49 @@ inline bool int_operator(BinaryOp op, Value& acc, const Value& right) {
     }
 }
 
+// The same for a Double with an Int or a Double: the result is a Double (or
+// a Bool), as eval_binary computes it. False leaves the pair to eval_binary
+// (Floats, non-numbers, division by zero, And/Or).
+inline bool double_operator(BinaryOp op, Value& acc, const Value& right) {
+    const ValueKind ka = acc.kind();
+    const ValueKind kb = right.kind();
+    double a = 0;
+    double b = 0;
+    if (ka == ValueKind::Double) a = acc.as_double();
+    else if (ka == ValueKind::Int) a = static_cast<double>(acc.as_int());
+    else return false;
+    if (kb == ValueKind::Double) b = right.as_double();
+    else if (kb == ValueKind::Int) b = static_cast<double>(right.as_int());
+    else return false;
+    if (ka != ValueKind::Double && kb != ValueKind::Double) return false;
+    switch (op) {
+        case BinaryOp::Add: acc = Value::float64(a + b); return true;
+        case BinaryOp::Sub: acc = Value::float64(a - b); return true;
+        case BinaryOp::Mul: acc = Value::float64(a * b); return true;
+        case BinaryOp::Div:
+            if (b == 0.0) return false;
+            acc = Value::float64(a / b);
+            return true;
+        case BinaryOp::Eq: acc = Value::boolean(a == b); return true;
+        case BinaryOp::Ne: acc = Value::boolean(a != b); return true;
+        case BinaryOp::Lt: acc = Value::boolean(a < b); return true;
+        case BinaryOp::Le: acc = Value::boolean(a <= b); return true;
+        case BinaryOp::Gt: acc = Value::boolean(a > b); return true;
+        case BinaryOp::Ge: acc = Value::boolean(a >= b); return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 // `a op b op c ...` nests to the left as deep as the chain is long: walk the
 // left spine down to its first operand, then apply the operators upwards.
 bool Evaluator::eval_binary_chain(const Expr::Binary& top, Value& out) {
+    if (!top.left || !top.left->is<Expr::Binary>()) {
+        // A single operator (the left operand is no chain); `out` is the
+        // accumulator, as callers ignore it on failure.
+        return eval_opt(top.left, out) && binary_step(top, out);
+    }
     const Expr::Binary* bottom = &top;
     const size_t base = spine_.size();
     while (bottom->left) {
@@ -137,7 +179,11 @@ bool Evaluator::binary_step(const Expr::Binary& node, Value& acc) {
     }
     Value r;
     if (!eval_opt(node.right, r)) return false;
-    if (acc.is(ValueKind::Int) && r.is(ValueKind::Int) && int_operator(op, acc, r)) return true;
+    if (acc.is(ValueKind::Int) && r.is(ValueKind::Int)) {
+        if (int_operator(op, acc, r)) return true;
+    } else if (double_operator(op, acc, r)) {
+        return true;
+    }
     return apply_operator(op, acc, std::move(r), node.span.line);
 }
 
@@ -203,21 +249,62 @@ TESVO_NOINLINE bool Evaluator::eval_member(const Expr::Member& e, Value& out) {
     return true;
 }
 
-TESVO_NOINLINE bool Evaluator::eval_index(const Expr::Index& e, Value& out) {
-    Value target;
+namespace {
+
+const Value& void_value() {
+    static const Value v;
+    return v;
+}
+
+// An index expression whose evaluation can change no variable and run no
+// user code (a literal, a variable, or one operator over those), so the
+// indexed value may be read in place while it is evaluated.
+bool is_plain_index(const Expr& e) {
+    const size_t k = e.index();
+    if (k <= 6) return true;  // literals and Var
+    if (const Expr::Binary* b = e.get_if<Expr::Binary>())
+        return b->left && b->right && b->left->index() <= 6 && b->right->index() <= 6;
+    return false;
+}
+
+}  // namespace
+
+bool Evaluator::eval_ref(const Expr& e, Value& holder, const Value*& ref) {
+    if (const Expr::Var* v = e.get_if<Expr::Var>()) {
+        const Binding* b = interp_.find_binding(sym(*v));
+        ref = b ? &b->value : &void_value();
+        return true;
+    }
+    if (const Expr::Index* ix = e.get_if<Expr::Index>()) return index_ref(*ix, holder, ref);
+    if (!eval(e, holder)) return false;
+    ref = &holder;
+    return true;
+}
+
+// target[index]: the element itself when the target is a list or a map (no
+// copy of it), else `holder` keeps the result.
+bool Evaluator::index_ref(const Expr::Index& e, Value& holder, const Value*& ref) {
+    Value target_holder;
+    const Value* target = &target_holder;
     Value index;
-    if (!eval_opt(e.target, target) || !eval_opt(e.index, index)) return false;
+    if (e.target && e.index && is_plain_index(*e.index)) {
+        // The target is read where it is stored: nothing the index does can change it.
+        if (!eval_ref(*e.target, target_holder, target) || !eval(*e.index, index)) return false;
+    } else if (!eval_opt(e.target, target_holder) || !eval_opt(e.index, index)) {
+        return false;
+    }
     const uint64_t line = e.span.line;
-    switch (target.kind()) {
+    switch (target->kind()) {
         case ValueKind::String: {
             const int64_t pos = value_to_i64(std::move(index));
             if (pos < 0) return error(index_out_of_range(line));
-            const std::string& s = target.as_string();
+            const std::string& s = target->as_string();
             size_t at = 0;
             for (int64_t k = 0; at < s.size(); ++k) {
                 const char32_t c = decode_utf8(s, at);
                 if (k == pos) {
-                    out = Value::character(c);
+                    holder = Value::character(c);
+                    ref = &holder;
                     return true;
                 }
             }
@@ -225,22 +312,36 @@ TESVO_NOINLINE bool Evaluator::eval_index(const Expr::Index& e, Value& out) {
         }
         case ValueKind::Array:
         case ValueKind::Vector: {
-            const int64_t pos = value_to_i64(std::move(index));
-            const std::vector<Value>& items = target.as_list();
+            const int64_t pos = index.is(ValueKind::Int) ? index.as_int() : value_to_i64(std::move(index));
+            const std::vector<Value>& items = target->as_list();
             if (pos < 0 || static_cast<uint64_t>(pos) >= items.size()) return error(index_out_of_range(line));
-            out = items[static_cast<size_t>(pos)];
-            return true;
+            ref = &items[static_cast<size_t>(pos)];
+            break;
         }
         case ValueKind::Map: {
-            const Value* v = target.as_map().find(index);
+            const Value* v = target->as_map().find(index);
             if (!v) return error(missing_key_error(line));
-            out = *v;
-            return true;
+            ref = v;
+            break;
         }
         default:
-            out = Value();
+            ref = &void_value();
             return true;
     }
+    // An element of a value only held here lives on in `holder`.
+    if (target == &target_holder) {
+        holder = *ref;
+        ref = &holder;
+    }
+    return true;
+}
+
+bool Evaluator::eval_index(const Expr::Index& e, Value& out) {
+    Value holder;
+    const Value* ref = nullptr;
+    if (!index_ref(e, holder, ref)) return false;
+    out = *ref;
+    return true;
 }
 
 TESVO_NOINLINE bool Evaluator::eval_collection(const Expr::CollectionLit& e, Value& out) {

@@ -23,8 +23,6 @@ namespace tesvo {
 class BlockScope {
 public:
     explicit BlockScope(Evaluator& ev) : ev_(ev) { ev.open_scope(); }
-    // The scope of a block with these statements.
-    BlockScope(Evaluator& ev, const StmtList& statements) : ev_(ev) { ev.open_scope(statements); }
     ~BlockScope() { ev_.close_scope(); }
     BlockScope(const BlockScope&) = delete;
     BlockScope& operator=(const BlockScope&) = delete;
@@ -42,14 +40,11 @@ public:
         Interpreter& in = ev.interp_;
         ++in.call_depth;
         in.enter_call();
-        in.scopes.back() = ev.take_spare_scope();
-        own_ = in.scopes.size();
     }
     ~CallFrame() { close(); }
     void close() {
         if (!ev_) return;
         Interpreter& in = ev_->interp_;
-        if (in.scopes.size() == own_) ev_->recycle_scope(in.scopes.back());
         in.leave_call();
         --in.call_depth;
         ev_ = nullptr;
@@ -59,8 +54,26 @@ public:
 
 private:
     Evaluator* ev_;
-    size_t own_ = 0;  // scopes.size() while only the call's own scope is open
 };
+
+// Values of a declared type that coerce_to_type would return unchanged; the
+// common cases skip the call.
+inline bool already_fits(const Value& v, const SemaType& declared) {
+    switch (declared.kind) {
+        case TypeKind::Unknown: case TypeKind::Auto: case TypeKind::Void:
+        case TypeKind::Struct: case TypeKind::ErrorType:
+            return true;
+        case TypeKind::Int: return v.is(ValueKind::Int);
+        case TypeKind::Double: return v.is(ValueKind::Double);
+        case TypeKind::String: return v.is(ValueKind::String);
+        case TypeKind::Bool: return v.is(ValueKind::Bool);
+        default: return false;
+    }
+}
+
+inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
+    return already_fits(v, declared) || coerce_slow(v, declared);
+}
 
 inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
 

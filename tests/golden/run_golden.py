@@ -15,6 +15,10 @@ A case is NAME.tqs in a folder under cases/, with optional files beside it:
   NAME.env      KEY=VALUE lines added to the environment; -KEY removes one
   NAME.tty      present: standard output is a pseudo-terminal
   NAME.backends the back ends the case runs on (read by CMake)
+  NAME.skip     the case shows a known fault outside the program under
+                test: CMake registers it disabled (NAME.<backend>.skip for one
+                back end); the file says why. Run by hand, it is compared as
+                usual, so a mended fault shows as a pass.
 In expectations, {DIR} stands for the case's folder as an absolute,
 canonical path. Library files of a case are .tes files or live in
 subfolders, so that only cases end in .tqs at the top of a group folder.
@@ -157,6 +161,12 @@ def main():
                                         got.splitlines(keepends=True),
                                         "expected", "actual")
             sys.stdout.writelines(line if line.endswith("\n") else line + "\n" for line in diff)
+    if failed:
+        for candidate in (f"{base}.{args.backend}.skip", f"{base}.skip"):
+            reason = read_optional(candidate)
+            if reason is not None:
+                print(f"(known fault, marked skip: {reason.strip()})")
+                break
     return 1 if failed else 0
 
 

@@ -256,6 +256,79 @@ TEST_P(LexTable, TokensAndDiagnostics) {
 INSTANTIATE_TEST_SUITE_P(Lexer, LexTable, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LexCase>& info) { return std::string(info.param.name); });
 
+// Scanning in pieces (as the parser does) gives the same tokens and
+// diagnostics as one tokenize, wherever the pieces end.
+TEST_P(LexTable, PiecewiseScanMatchesOneScan) {
+    const LexCase& c = GetParam();
+    LexResult whole = tokenize(c.source);
+    for (size_t piece : {size_t(1), size_t(2), size_t(7)}) {
+        Scanner s(c.source);
+        std::vector<Token> tokens;
+        bool done = false;
+        for (size_t calls = 0; !done; ++calls) {
+            ASSERT_LT(calls, c.source.size() + 2) << "no progress";
+            const size_t before = tokens.size();
+            done = tokenize_into(s, tokens, piece);
+            EXPECT_GE(tokens.size(), before + 1);
+            EXPECT_LE(tokens.size(), before + piece);
+        }
+        ASSERT_EQ(tokens.size(), whole.tokens.size()) << "piece " << piece;
+        for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(describe(tokens[i]), describe(whole.tokens[i]));
+        std::vector<std::string> errs, whole_errs;
+        for (const Diagnostic& d : s.errors) errs.push_back(describe(d));
+        for (const Diagnostic& d : whole.errors) whole_errs.push_back(describe(d));
+        EXPECT_EQ(errs, whole_errs);
+    }
+}
+
+TEST(Lexer, DenseInputOutgrowsTheEstimate) {
+    // One token per byte, five times the estimate: the list regrows from
+    // the density it sees and every token is still in order.
+    std::string src;
+    for (int i = 0; i < 50000; ++i) src += "1+";
+    LexResult r = tokenize(src);
+    ASSERT_EQ(r.tokens.size(), 100001u);
+    EXPECT_EQ(describe(r.tokens[99998]), "IntLiteral '1' 1:99999+1 =1");
+    EXPECT_EQ(describe(r.tokens[99999]), "Plus '' 1:100000+1");
+    EXPECT_EQ(describe(r.tokens[100000]), "Eof '' 1:100001+1");
+}
+
+TEST(Lexer, TokenTextAndCopies) {
+    LexResult r = tokenize("name \"a\\tb\" #inject x; fs\"{y}\" 12");
+    ASSERT_EQ(r.tokens.size(), 7u);
+    EXPECT_EQ(r.tokens[0].text(), "name");
+    EXPECT_EQ(r.tokens[1].text(), "a\tb");
+    EXPECT_EQ(r.tokens[2].text(), "x");
+    EXPECT_EQ(r.tokens[4].fstring().size(), 1u);
+    EXPECT_TRUE(r.tokens[5].text().empty());
+    EXPECT_TRUE(r.tokens[5].fstring().empty());
+    // Copies are deep: changing one leaves the other as it was.
+    Token copy = r.tokens[4];
+    Token assigned;
+    assigned = r.tokens[1];
+    r.tokens[4].set_fstring({});
+    r.tokens[1].set_text("other");
+    ASSERT_EQ(copy.fstring().size(), 1u);
+    EXPECT_EQ(copy.fstring()[0].text, "y");
+    EXPECT_EQ(assigned.text(), "a\tb");
+    // An identifier given a text of its own keeps it apart from its lexeme.
+    Token id = r.tokens[0];
+    id.set_text("renamed");
+    EXPECT_EQ(id.text(), "renamed");
+    EXPECT_EQ(id.lexeme, "name");
+}
+
+TEST(Lexer, KeywordLookupNeedsTheWholeWord) {
+    EXPECT_EQ(keyword_kind("if"), std::optional<TokenKind>(TokenKind::KwIf));
+    EXPECT_EQ(keyword_kind("continue"), std::optional<TokenKind>(TokenKind::KwContinue));
+    EXPECT_EQ(keyword_kind(std::string_view("if\0", 3)), std::nullopt);
+    EXPECT_EQ(keyword_kind(std::string_view("i\0f", 3)), std::nullopt);
+    EXPECT_EQ(keyword_kind("continues"), std::nullopt);
+    EXPECT_EQ(keyword_kind("i"), std::nullopt);
+    EXPECT_EQ(keyword_kind(""), std::nullopt);
+    EXPECT_EQ(keyword_kind("IF"), std::nullopt);
+}
+
 TEST(Lexer, StartPositionForInterpolationText) {
     // The parser re-lexes interpolation text at its place in the file; a
     // leading byte-order mark there is ordinary bytes, not skipped.

@@ -166,6 +166,71 @@ TEST(Convert, CoerceToType) {
     }
 }
 
+// A fixed array declared with as many dimensions as a value built at run time
+// nests: coercing it must not take host stack per level.
+TEST(Convert, DeeplyNestedArraysCoerceWithoutHostRecursion) {
+    constexpr int kDepth = 200000;
+    auto nested = [](const char* leaf) {
+        Value v = S(leaf);
+        for (int i = 0; i < kDepth; ++i) v = Value::vector({std::move(v)});
+        return v;
+    };
+    SemaType ty = TypeKind::Int;
+    for (int i = 0; i < kDepth; ++i) ty = arr(std::move(ty), 1);
+
+    auto ok = coerce_to_type(nested("7"), ty, 2);
+    ASSERT_TRUE(ok.ok()) << ok.error().message;
+    const Value* v = &ok.value();
+    for (int i = 0; i < kDepth; ++i) {
+        ASSERT_TRUE(v->is(ValueKind::Array)) << i;
+        ASSERT_EQ(v->as_list().size(), 1u);
+        v = &v->as_list()[0];
+    }
+    EXPECT_EQ(value_debug_form(*v), "Int(7)");
+
+    auto bad = coerce_to_type(nested("z"), ty, 2);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), RuntimeError::make("TQ60", "ErrorConversion", "No se pudo interpretar 'z' como int", 2));
+}
+
+// Within a fixed array, the first failure in element order wins, depth first,
+// and a non-list element takes the default of its declared array type.
+TEST(Convert, NestedArrayCoercionOrder) {
+    struct Case {
+        Value v;
+        SemaType ty;
+        const char* expected;
+    } cases[] = {
+        {Value::vector({Value::vector({S("a")}), Value::vector({I(1), I(2)})}), arr(arr(TypeKind::Int, 1), 2),
+         "!No se pudo interpretar 'a' como int"},
+        {Value::vector({Value::vector({I(1), I(2)}), Value::vector({S("a")})}), arr(arr(TypeKind::Int, 1), 2),
+         "!el arreglo fijo espera 1 elemento(s) y el literal tiene 2"},
+        {Value::vector({I(5), Value::array({D(2.5), C(U'a')})}), arr(arr(TypeKind::Int, 2), 2),
+         "Array([Array([Int(0), Int(0)]), Array([Int(2), Int(97)])])"},
+        {Value::vector({Value::vector({}), Value::vector({})}), arr(arr(TypeKind::Int, 0), 2),
+         "Array([Array([]), Array([])])"},
+    };
+    for (Case& c : cases) {
+        std::string before = value_debug_form(c.v);
+        EXPECT_EQ(outcome(coerce_to_type(std::move(c.v), c.ty, 1)), c.expected) << before;
+    }
+}
+
+// Elements that are no list each take a default array; those share one payload
+// until changed, so a few hundred of them cost one default, not hundreds.
+TEST(Convert, DefaultFilledArrayElementsShareTheirPayload) {
+    std::vector<Value> items(255, I(1));
+    auto r = coerce_to_type(Value::vector(std::move(items)), arr(arr(TypeKind::Int, 1 << 20), 255), 1);
+    ASSERT_TRUE(r.ok());
+    Value v = r.take_value();
+    ASSERT_EQ(v.as_list().size(), 255u);
+    EXPECT_EQ(v.as_list()[0].as_list().size(), size_t{1} << 20);
+    EXPECT_EQ(v.as_list()[0].use_count(), 255u);
+    v.list_mut()[3].list_mut()[0] = I(9);  // changing one leaves the others alone
+    EXPECT_EQ(value_debug_form(v.as_list()[2].as_list()[0]), "Int(0)");
+    EXPECT_EQ(value_debug_form(v.as_list()[3].as_list()[0]), "Int(9)");
+}
+
 TEST(Convert, TextParsing) {
     struct IntCase {
         const char* text;

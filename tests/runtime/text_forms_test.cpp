@@ -96,6 +96,10 @@ TEST(TextForms, DisplayOfEveryVariant) {
     map.insert_or_assign(I(2), Value::character(U'ñ'));
     TreeSet tree;
     for (int i : {3, 1, 2}) tree.insert(I(i));
+    // Keys that are collections themselves: the key's text, then ": ".
+    ValueMap nested_keys;
+    nested_keys.insert_or_assign(Value::vector({I(1)}), Value::vector({S("x")}));
+    nested_keys.insert_or_assign(Value::structure("P", {{"a", Value::map(ValueMap())}}), I(2));
     struct Case {
         Value v;
         const char* text;
@@ -120,6 +124,7 @@ TEST(TextForms, DisplayOfEveryVariant) {
         {Value(), ""},
         {Value::vector({sample_struct(), Value(), Value::error("E", "m")}), "[Punto(x: 1, y: b), , m]"},
         {Value::vector({Value::set(set), Value::map(map)}), "[{2, a}, {k: [1], 2: ñ}]"},
+        {Value::map(nested_keys), "{[1]: [x], P(a: {}): 2}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(value_to_display(c.v), c.text) << value_debug_form(c.v);

@@ -102,6 +102,11 @@ TEST(Calls, StructMethodsAndConstructors) {
           "E TQ02 13:12+4 'nope' no existe en este ámbito [ayuda: ¿quisiste decir declarar "
           "'nope' antes de usarla?]",
           "E TQ32 13:7+1 el constructor de 'Q' espera 1 argumento(s) y se pasaron 2"}},
+        {"an empty brace literal fits a collection parameter",
+         "class A {\n    Map<string, int> m;\n    init(self, Map<string, int> d) { m = d }\n}\n"
+         "A a = A({})\nA b = A([])\nA c = A({\"k\": 1})\nA d = A({1})\n",
+         {"E TQ07 6:9+1 el argumento del constructor debe ser 'Map', no 'Vector'",
+          "E TQ07 8:9+1 el argumento del constructor debe ser 'Map', no 'Set'"}},
         {"a collection kind name is a collection even when a struct has it",
          "struct Stack { int x; }\nbool b = Stack()\n",
          {"E TQ07 2:15+1 no se puede asignar 'Stack' a la variable 'b' de tipo 'bool'"}},

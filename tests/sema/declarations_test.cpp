@@ -166,6 +166,7 @@ TEST(Rewrites, AutoDeclarations) {
         {"[1, 2]", "Vector(Int)"},
         {"{1, 2}", "SetType(Int)"},
         {"{\"a\": 1.5}", "MapType(String, Double)"},
+        {"{}", "Unknown"},
         {"1 < 2", "Bool"},
         {"\"a\" == \"b\"", "Bool"},
         {"true && false", "Bool"},

@@ -64,6 +64,10 @@ TEST(Names, TopLevelVariablesAndFunctions) {
          "if (true) { int hidden = 1 }\nvoid f() { Console.println(hidden) }\n",
          {"E TQ02 2:28+6 'hidden' no existe en este ámbito [ayuda: ¿quisiste decir declarar "
           "'hidden' antes de usarla?]"}},
+        {"a repeated top-level declaration is what functions see",
+         "int x = 1\nbool x = true\nvoid f() { int y = x }\n",
+         {"E TQ04 2:6+1 la variable 'x' ya está declarada en este bloque",
+          "E TQ07 3:20+1 no se puede asignar 'bool' a la variable 'y' de tipo 'int'"}},
         {"top-level assignments count for functions",
          "int g;\ng = 5\nvoid h() { Console.println(g) }\n", {}},
         {"an assignment inside one function does not initialize for another",
