@@ -46,9 +46,10 @@ struct FStringSegment {
 };
 
 // A source file of a few megabytes makes millions of tokens, so a token
-// keeps only what nearly every token needs inline (80 bytes): the lexeme,
-// the span, one numeric payload and the kind. The rarer payloads (a text
-// that differs from the lexeme, fs-string segments) live behind a pointer.
+// keeps inline only what nearly every token needs (80 bytes with
+// libstdc++): the lexeme, the span, one numeric payload and the kind. The
+// rarer payloads (a text that differs from the lexeme, fs-string segments)
+// live behind a pointer.
 struct Token {
     std::string lexeme;
     Span span;

@@ -39,9 +39,10 @@ struct LexResult {
 
 LexResult tokenize(Scanner scanner);
 // Scans on from where `scanner` stands, appending at most `max_tokens` (at
-// least one) tokens to `out`; true once the Eof token was appended.
-// Diagnostics collect in `scanner.errors`. Calls in a row give the same
-// tokens and diagnostics as one tokenize of the whole text.
+// least one) tokens to `out`; true once the Eof token was appended. The
+// scanner keeps its place (a leading byte-order mark is skipped by the first
+// call only) and collects the diagnostics in `scanner.errors`, so calls in a
+// row give the same tokens and diagnostics as one tokenize of the text.
 bool tokenize_into(Scanner& scanner, std::vector<Token>& out, size_t max_tokens);
 LexResult tokenize(std::string_view source);
 // Tokenizes `source` whose first byte lies at `start` in its file.

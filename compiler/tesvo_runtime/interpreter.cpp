@@ -155,22 +155,6 @@ Binding& ScopeStack::add_slot(Symbol s) {
 
 Interpreter::Interpreter() : start(std::chrono::steady_clock::now()), out(&std::cout) {}
 
-void Interpreter::enter_call() {
-    call_bases_.push_back(scopes.size());
-    call_marks_.push_back(scopes.used_);
-    visible_from_ = scopes.used_;
-    scopes.push();
-}
-
-void Interpreter::leave_call() {
-    if (call_bases_.empty()) return;
-    const size_t base = call_bases_.back();
-    while (scopes.size() > base) scopes.pop();
-    call_bases_.pop_back();
-    call_marks_.pop_back();
-    visible_from_ = call_marks_.empty() ? 0 : call_marks_.back();
-}
-
 // ---- Interpreter: variables -----------------------------------------------------------
 
 const Binding* Interpreter::find_binding(std::string_view name) const {

@@ -264,9 +264,22 @@ public:
     // field variables); from then on lookups see only that call's scopes and
     // the globals. leave_call closes every scope the call opened and returns to
     // the caller's view; write-backs into the caller come after it.
-    void enter_call();
-    void leave_call();
-    size_t active_calls() const { return call_bases_.size(); }
+    void enter_call() {
+        calls_.push_back(CallMark{scope_base_, visible_from_});
+        scope_base_ = static_cast<uint32_t>(scopes.size());
+        visible_from_ = scopes.used_;
+        scopes.push();
+    }
+    void leave_call() {
+        if (calls_.empty()) return;
+        // Every binding from the call's first one on is the call's own.
+        scopes.release_to(visible_from_);
+        scopes.starts_.resize(scope_base_);
+        scope_base_ = calls_.back().scope_base;
+        visible_from_ = calls_.back().visible_from;
+        calls_.pop_back();
+    }
+    size_t active_calls() const { return calls_.size(); }
 
     // ---- variables -------------------------------------------------------------
     // The innermost binding visible from the current call: its scopes innermost
@@ -304,7 +317,7 @@ public:
 
     // The declaration rule (see declare_binding) with a type that outlives
     // the run; the global scope keeps a copy of it.
-    Binding& declare(Symbol s, Value value, const SemaType* stable) {
+    Binding& declare(Symbol s, Value&& value, const SemaType* stable) {
         if (!has_open_scope()) return declare_global(s, std::move(value), *stable);
         Binding& b = scopes.put_innermost(s);
         b.value = std::move(value);
@@ -364,7 +377,7 @@ public:
     }
 
 private:
-    size_t scope_base() const { return call_bases_.empty() ? 0 : call_bases_.back(); }
+    size_t scope_base() const { return scope_base_; }
     void rebuild_declaration_index() const;
     MethodName look_up_method(Symbol s);
     // Where a new name of the current call goes: its innermost open scope,
@@ -372,9 +385,14 @@ private:
     bool has_open_scope() const { return scopes.size() > scope_base(); }
     Binding& declare_global(Symbol s, Value value, const SemaType& type);
 
-    std::vector<size_t> call_bases_;   // scopes.size() at each enter_call
-    std::vector<uint32_t> call_marks_; // the first slot each active call may see
-    uint32_t visible_from_ = 0;        // call_marks_.back(), or 0 outside calls
+    // What enter_call replaced: the caller's scope base and first visible slot.
+    struct CallMark {
+        uint32_t scope_base;
+        uint32_t visible_from;
+    };
+    std::vector<CallMark> calls_;
+    uint32_t scope_base_ = 0;    // scopes.size() at the current call's enter_call
+    uint32_t visible_from_ = 0;  // the first slot the current call sees (0 outside calls)
     TypeStore kept_types_;
     mutable std::vector<const FunctionDecl*> function_index_;
     mutable std::vector<const StructDecl*> struct_index_;

@@ -420,6 +420,8 @@ void OrderedTable<Entry>::rehash(size_t want) {
     refs_.assign(n, 0);
     used_slots_ = 0;
     const size_t mask = n - 1;
+    // The entries are read in order but their slots lie anywhere: start
+    // loading the slots of an entry a few places ahead.
     constexpr size_t kAhead = 16;
     for (size_t pos = 0; pos < entries_.size(); ++pos) {
         if (pos + kAhead < entries_.size()) {

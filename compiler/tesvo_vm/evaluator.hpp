@@ -78,8 +78,17 @@ private:
     struct StructInfo {
         const StructDecl* decl = nullptr;
         const SemaType* self_type = nullptr;
+        // Methods looked up so far by name symbol (null: the struct has none of
+        // that name), with whether the body needs a scope of its own.
+        struct Method {
+            Symbol name;
+            const FunctionDecl* decl;
+            bool body_scope;
+        };
+        std::vector<Method> methods;
     };
-    const StructInfo* struct_info(const std::string& type_name);
+    const StructInfo::Method& method_of(StructInfo& info, Symbol name, const std::string& text);
+    StructInfo* struct_info(const std::string& type_name);
 
     Done fail(RuntimeError e) {
         error_ = std::move(e);
@@ -121,6 +130,8 @@ private:
 
     // ---- expressions (evaluator_expr.cpp) ----------------------------------
     bool eval(const Expr& expr, Value& out);
+    // eval with literals and variables handled inline (evaluator_internal.hpp).
+    inline bool eval_leaf(const Expr& expr, Value& out);
     bool eval_opt(const ExprPtr& e, Value& out) {
         if (!e) {
             out = Value();
@@ -157,17 +168,20 @@ private:
                          uint64_t line, Value& out);
     bool call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out);
     bool call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line, Value& out);
-    bool call_user_function(const FunctionDecl& f, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args, uint64_t line,
+                            Value& out);
     bool construct(const StructDecl& d, const Expr::Call& call, uint64_t line, Value& out);
     // Runs a function whose argument values sit on args_ from `base` on;
     // collections and structs given as plain variables are written back.
-    bool call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs, uint64_t line,
-                       Value& out);
+    bool call_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
+                       uint64_t line, Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
-    bool call_method(const FunctionDecl& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
+    bool call_method(const StructInfo::Method& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
                      size_t base, uint64_t line, Value& out);
-    Done run_body(const FunctionDecl& f, const std::vector<FieldDecl>* fields);
+    // Whether the body needs a scope of its own (see run_body).
+    bool needs_body_scope(const FunctionDecl& f, const std::vector<FieldDecl>* fields);
+    Done run_body(const FunctionDecl& f, bool body_scope) { return body_scope ? block(f.body) : list(f.body); }
     // Stores the fields a method ended with (field_values_ from `base` on) into
     // the receiver variable, in the caller's view.
     void write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base);
@@ -197,7 +211,13 @@ private:
     Symbol ctor_temp_symbol(const Expr::Call& call, const std::string& type_name, uint64_t line);
 
     enum class Callee : uint8_t { Unresolved, Cast, ErrorCtor, Collection, Struct, Function, Nothing };
-    Callee callee_kind(Symbol s, const std::string& name);
+    // What a called name means (cached by symbol); decl is the function or struct.
+    struct CalleeInfo {
+        Callee kind = Callee::Unresolved;
+        bool body_scope = false;  // Function: needs_body_scope
+        const void* decl = nullptr;
+    };
+    CalleeInfo callee_info(Symbol s, const std::string& name);
 
     Interpreter& interp_;
     bool trace_;
@@ -212,12 +232,12 @@ private:
     std::vector<Value> field_values_;         // fields of methods being left
     std::vector<std::vector<Value>> spare_arg_lists_;
     std::string out_buf_;                     // console text being built (nested prints append)
-    std::vector<Callee> callee_cache_;        // by symbol
+    std::vector<CalleeInfo> callee_cache_;    // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1
     std::unordered_map<const Expr::StringLit*, Value> literals_;
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::unordered_map<std::string, StructInfo> struct_infos_;
-    const StructInfo* last_struct_ = nullptr;  // the one struct_info found last
+    StructInfo* last_struct_ = nullptr;  // the one struct_info found last
 
     Symbol module_syms_[7] = {};  // math, file, time, string, random, network, graphics
     Symbol sym_self_ = kNoSymbol;

@@ -55,7 +55,7 @@ bool Evaluator::push_args(const std::vector<Expr>& args) {
     const size_t base = args_.size();
     for (const Expr& a : args) {
         Value v;
-        if (!eval(a, v)) {
+        if (!eval_leaf(a, v)) {
             args_.resize(base);
             return false;
         }
@@ -68,7 +68,7 @@ bool Evaluator::eval_args(const std::vector<Expr>& args, std::vector<Value>& out
     out.reserve(args.size());
     for (const Expr& a : args) {
         Value v;
-        if (!eval(a, v)) return false;
+        if (!eval_leaf(a, v)) return false;
         out.push_back(std::move(v));
     }
     return true;
@@ -137,13 +137,13 @@ TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const s
         return call_collection(std::move(receiver), receiver_sym, method, args, line, out);
     out = Value();
     if (receiver.is(ValueKind::Struct)) {
-        const StructInfo* info = struct_info(receiver.as_struct().ty);
+        StructInfo* info = struct_info(receiver.as_struct().ty);
         if (!info) return true;
-        const FunctionDecl* m = find_method(callee.member, info->decl->methods);
-        if (!m) return true;
+        const StructInfo::Method m = method_of(*info, method, callee.member);
+        if (!m.decl) return true;
         const size_t base = args_.size();
         if (!push_args(args)) return false;
-        return call_method(*m, *info, std::move(receiver), receiver_sym, base, line, out);
+        return call_method(m, *info, std::move(receiver), receiver_sym, base, line, out);
     }
     if (receiver.is(ValueKind::Error) && method == sym_mensaje_) out = Value::string(receiver.as_error().message);
     return true;
@@ -186,26 +186,36 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
     return true;
 }
 
-Evaluator::Callee Evaluator::callee_kind(Symbol s, const std::string& name) {
-    if (s >= callee_cache_.size())
-        callee_cache_.resize(std::max<size_t>(interp_.symbols.limit(), size_t(s) + 1), Callee::Unresolved);
-    Callee& k = callee_cache_[s];
-    if (k == Callee::Unresolved) {
-        if (is_primitive_type_name(name)) k = Callee::Cast;
-        else if (is_error_type_name(name)) k = Callee::ErrorCtor;
-        else if (is_collection_type_name(name)) k = Callee::Collection;
-        else if (interp_.find_struct(s)) k = Callee::Struct;  // a struct wins over a function
-        else if (interp_.find_function(s)) k = Callee::Function;
-        else k = Callee::Nothing;
+Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {
+    if (s < callee_cache_.size() && callee_cache_[s].kind != Callee::Unresolved) return callee_cache_[s];
+    if (s >= callee_cache_.size()) callee_cache_.resize(std::max<size_t>(interp_.symbols.limit(), size_t(s) + 1));
+    CalleeInfo& k = callee_cache_[s];
+    if (is_primitive_type_name(name)) {
+        k.kind = Callee::Cast;
+    } else if (is_error_type_name(name)) {
+        k.kind = Callee::ErrorCtor;
+    } else if (is_collection_type_name(name)) {
+        k.kind = Callee::Collection;
+    } else if (const StructDecl* d = interp_.find_struct(s)) {  // a struct wins over a function
+        k.kind = Callee::Struct;
+        k.decl = d;
+    } else if (const FunctionDecl* f = interp_.find_function(s)) {
+        k.kind = Callee::Function;
+        k.decl = f;
+        k.body_scope = needs_body_scope(*f, nullptr);
+    } else {
+        k.kind = Callee::Nothing;
     }
     return k;
 }
 
 bool Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out) {
     const Symbol s = sym(callee);
-    switch (callee_kind(s, callee.name)) {
-        case Callee::Function: return call_user_function(*interp_.find_function(s), call.args, line, out);
-        case Callee::Struct: return construct(*interp_.find_struct(s), call, line, out);
+    const CalleeInfo c = callee_info(s, callee.name);
+    switch (c.kind) {
+        case Callee::Function:
+            return call_user_function(*static_cast<const FunctionDecl*>(c.decl), c.body_scope, call.args, line, out);
+        case Callee::Struct: return construct(*static_cast<const StructDecl*>(c.decl), call, line, out);
         case Callee::Cast: return call_cast(callee, call.args, line, out);
         case Callee::ErrorCtor: {
             // Only the message argument is evaluated.
@@ -228,8 +238,8 @@ TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vec
 
 // ---- user functions -----------------------------------------------------------------------
 
-bool Evaluator::call_user_function(const FunctionDecl& f, const std::vector<Expr>& args, uint64_t line,
-                                   Value& out) {
+bool Evaluator::call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args,
+                                   uint64_t line, Value& out) {
     const size_t base = args_.size();
     if (!push_args(args)) return false;
     // Missing arguments take their defaults, evaluated here in the caller's scopes.
@@ -241,7 +251,7 @@ bool Evaluator::call_user_function(const FunctionDecl& f, const std::vector<Expr
         }
         args_.push_back(std::move(d));
     }
-    return call_function(f, base, &args, line, out);
+    return call_function(f, body_scope, base, &args, line, out);
 }
 
 TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound) {
@@ -251,15 +261,16 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
     for (const Param& p : f.params) {
         const Symbol ps = sym(p.name, p.sym);
         if (skip_self && ps == sym_self_) continue;
-        Value v;
         if (next < end) {
-            v = std::move(args_[next++]);
+            Value& v = args_[next++];
             if (!coerce_into(v, p.ty)) {
                 ok = false;
                 break;
             }
+            interp_.declare(ps, std::move(v), &p.ty);
+        } else {
+            interp_.declare(ps, Value(), &p.ty);
         }
-        interp_.declare(ps, std::move(v), &p.ty);
         ++bound;
     }
     args_.resize(base);
@@ -270,7 +281,7 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
 // be left out unless a declaration at the body's top level would hide a
 // parameter (or, in a method, self or a field variable): those are read back
 // from the call's scope after the body.
-Evaluator::Done Evaluator::run_body(const FunctionDecl& f, const std::vector<FieldDecl>* fields) {
+bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldDecl>* fields) {
     for (const Stmt& st : f.body) {
         const Stmt::VarDecl* decl = st.get_if<Stmt::VarDecl>();
         if (!decl) continue;
@@ -281,20 +292,20 @@ Evaluator::Done Evaluator::run_body(const FunctionDecl& f, const std::vector<Fie
             hides = hides || s == sym_self_;
             for (const FieldDecl& fd : *fields) hides = hides || fd.sym == s;
         }
-        if (hides) return block(f.body);
+        if (hides) return true;
     }
-    return list(f.body);
+    return false;
 }
 
-bool Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
-                              uint64_t line, Value& out) {
+bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
+                              const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
         return error(call_depth_error(line));
     }
     CallFrame frame(*this);
     size_t bound = 0;
-    const Done d = bind_params(f, base, false, bound) ? run_body(f, nullptr) : Done::Fail;
+    const Done d = bind_params(f, base, false, bound) ? run_body(f, body_scope) : Done::Fail;
     // A body that ends without emit gives Void, whatever its last statement.
     out = d == Done::Return ? std::move(ret_) : Value();
 
@@ -317,7 +328,7 @@ bool Evaluator::call_function(const FunctionDecl& f, size_t base, const std::vec
 
 // ---- struct methods and constructors ----------------------------------------------------------
 
-const Evaluator::StructInfo* Evaluator::struct_info(const std::string& type_name) {
+Evaluator::StructInfo* Evaluator::struct_info(const std::string& type_name) {
     if (last_struct_ && last_struct_->decl->name == type_name) return last_struct_;
     auto it = struct_infos_.find(type_name);
     if (it == struct_infos_.end()) {
@@ -329,6 +340,15 @@ const Evaluator::StructInfo* Evaluator::struct_info(const std::string& type_name
     if (!it->second.decl) return nullptr;
     last_struct_ = &it->second;
     return last_struct_;
+}
+
+const Evaluator::StructInfo::Method& Evaluator::method_of(StructInfo& info, Symbol name, const std::string& text) {
+    for (const StructInfo::Method& m : info.methods)
+        if (m.name == name) return m;
+    StructInfo::Method m{name, find_method(text, info.decl->methods), false};
+    if (m.decl) m.body_scope = needs_body_scope(*m.decl, &info.decl->fields);
+    info.methods.push_back(m);
+    return info.methods.back();
 }
 
 namespace {
@@ -350,8 +370,9 @@ bool has_layout(const StructVal& s, const StructDecl& decl) {
 
 }  // namespace
 
-bool Evaluator::call_method(const FunctionDecl& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
-                            size_t base, uint64_t line, Value& out) {
+bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& info, Value receiver,
+                            Symbol receiver_sym, size_t base, uint64_t line, Value& out) {
+    const FunctionDecl& m = *method.decl;
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
         return error(call_depth_error(line));
@@ -371,11 +392,11 @@ bool Evaluator::call_method(const FunctionDecl& m, const StructInfo& info, Value
         for (size_t k = 0; k < fields.size(); ++k) {
             const FieldDecl& fd = fields[k];
             const Value* v = field_of(self, k, fd);
-            interp_.declare(sym(fd.name, fd.sym), v ? *v : field_default(fd.ty), &fd.ty);
+            interp_.declare(sym(fd.name, fd.sym), v ? Value(*v) : field_default(fd.ty), &fd.ty);
         }
     }
     size_t bound = 0;
-    const Done d = bind_params(m, base, true, bound) ? run_body(m, &fields) : Done::Fail;
+    const Done d = bind_params(m, base, true, bound) ? run_body(m, method.body_scope) : Done::Fail;
     out = d == Done::Return ? std::move(ret_) : Value();
     // The body changed the struct through its field variables.
     const size_t values = field_values_.size();
@@ -446,13 +467,14 @@ TESVO_NOINLINE bool Evaluator::construct(const StructDecl& d, const Expr::Call& 
     // The instance lives in a temporary variable while init runs, so that the
     // method's receiver write-back has somewhere to go.
     const Symbol temp = ctor_temp_symbol(call, d.name, line);
-    const StructInfo* info = struct_info(d.name);
+    StructInfo* info = struct_info(d.name);
+    const StructInfo::Method m{kNoSymbol, init, needs_body_scope(*init, &d.fields)};
     Value instance = Value::structure(fresh);
     interp_.set_binding(temp, instance, info->self_type);
     const size_t base = args_.size();
     if (!push_args(call.args)) return false;
     Value ignored;
-    if (!call_method(*init, *info, std::move(instance), temp, base, line, ignored)) return false;
+    if (!call_method(m, *info, std::move(instance), temp, base, line, ignored)) return false;
     Value after = interp_.read_variable(temp);
     if (!after.is(ValueKind::Struct)) out = Value::structure(std::move(fresh));
     else if (after.as_struct().ty == d.name) out = std::move(after);

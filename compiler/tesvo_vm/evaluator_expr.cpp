@@ -137,10 +137,14 @@ inline bool double_operator(BinaryOp op, Value& acc, const Value& right) {
 // `a op b op c ...` nests to the left as deep as the chain is long: walk the
 // left spine down to its first operand, then apply the operators upwards.
 bool Evaluator::eval_binary_chain(const Expr::Binary& top, Value& out) {
-    if (!top.left || !top.left->is<Expr::Binary>()) {
+    if (!top.left) {
+        out = Value();
+        return binary_step(top, out);
+    }
+    if (!top.left->is<Expr::Binary>()) {
         // A single operator (the left operand is no chain); `out` is the
         // accumulator, as callers ignore it on failure.
-        return eval_opt(top.left, out) && binary_step(top, out);
+        return eval_leaf(*top.left, out) && binary_step(top, out);
     }
     const Expr::Binary* bottom = &top;
     const size_t base = spine_.size();
@@ -151,7 +155,7 @@ bool Evaluator::eval_binary_chain(const Expr::Binary& top, Value& out) {
         bottom = l;
     }
     Value acc;
-    bool ok = eval_opt(bottom->left, acc) && binary_step(*bottom, acc);
+    bool ok = (bottom->left ? eval_leaf(*bottom->left, acc) : true) && binary_step(*bottom, acc);
     // Right operands may walk chains of their own above `base`; they leave
     // the spine as they found it.
     for (size_t i = spine_.size(); ok && i > base;) {
@@ -177,13 +181,29 @@ bool Evaluator::binary_step(const Expr::Binary& node, Value& acc) {
         acc = Value::boolean(is_true(r));
         return true;
     }
+    // A literal or variable operand is read where it is, without a copy.
     Value r;
-    if (!eval_opt(node.right, r)) return false;
-    if (acc.is(ValueKind::Int) && r.is(ValueKind::Int)) {
-        if (int_operator(op, acc, r)) return true;
-    } else if (double_operator(op, acc, r)) {
+    const Value* rp = &r;
+    if (const Expr* re = node.right.get()) {
+        switch (re->index()) {
+            case 0: r = Value::integer(std::get_if<Expr::IntLit>(&re->node)->value); break;
+            case 2: r = Value::float64(std::get_if<Expr::DoubleLit>(&re->node)->value); break;
+            case 6: {
+                const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&re->node)));
+                if (b) rp = &b->value;
+                break;
+            }
+            default:
+                if (!eval(*re, r)) return false;
+                break;
+        }
+    }
+    if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
+        if (int_operator(op, acc, *rp)) return true;
+    } else if (double_operator(op, acc, *rp)) {
         return true;
     }
+    if (rp != &r) r = *rp;
     return apply_operator(op, acc, std::move(r), node.span.line);
 }
 

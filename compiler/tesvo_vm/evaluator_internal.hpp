@@ -75,6 +75,21 @@ inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
     return already_fits(v, declared) || coerce_slow(v, declared);
 }
 
+inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
+    const Expr::Node& n = expr.node;
+    switch (n.index()) {
+        case 0: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
+        case 2: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
+        case 6: {
+            const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&n)));
+            if (b) out = b->value;
+            else out = Value();
+            return true;
+        }
+        default: return eval(expr, out);
+    }
+}
+
 inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
 
 // True when both hold the very same payload box (not merely equal contents).
