@@ -55,11 +55,11 @@ std::string generate_source(size_t bytes) {
         out += "Vector<int> datos_" + id + " = [" + a + ", " + b + ", 7, 42];\n";
         out += "Map<string, int> tabla_" + id + " = {\"clave\": " + a + ", \"otra\": " + b + "};\n";
         out += "foreach (int x in datos_" + id + ") {\n";
-        out += "    Console.println(fs\"valor {x} de {{bloque}} " + id + "\");\n";
+        out += "    Console.println(fs\"valor {x} de {{bloque}} " + id + "\")\n";
         out += "}\n";
         out += "char sep_" + id + " = ',';\n";
         out += "/* resultado\n   parcial */\n";
-        out += "Console.println(calcular_" + id + "(" + a + ", 0.5f));\n\n";
+        out += "Console.println(calcular_" + id + "(" + a + ", 0.5f))\n\n";
     }
     return out;
 }

@@ -238,7 +238,7 @@ TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vec
 
 // ---- user functions -----------------------------------------------------------------------
 
-bool Evaluator::call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args,
+TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args,
                                    uint64_t line, Value& out) {
     const size_t base = args_.size();
     if (!push_args(args)) return false;
@@ -297,7 +297,7 @@ bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldD
     return false;
 }
 
-bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
+TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
                               const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);

@@ -13,8 +13,10 @@
 // on the recursive path (dispatch, calls, blocks) keep small.
 #if defined(__GNUC__) || defined(__clang__)
 #define TESVO_NOINLINE [[gnu::noinline]]
+#define TESVO_ALWAYS_INLINE [[gnu::always_inline]] inline
 #else
 #define TESVO_NOINLINE
+#define TESVO_ALWAYS_INLINE inline
 #endif
 
 namespace tesvo {
@@ -88,6 +90,13 @@ inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
         }
         default: return eval(expr, out);
     }
+}
+
+// The two Bool values, made once: copying one is cheaper than building a
+// Bool, whose one-byte payload is written into an eight-byte word.
+inline const Value& bool_value(bool b) {
+    static const Value values[2] = {Value::boolean(false), Value::boolean(true)};
+    return values[b ? 1 : 0];
 }
 
 inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
