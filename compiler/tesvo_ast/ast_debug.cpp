@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/utf8.hpp"
 
 namespace tesvo {
 
@@ -17,23 +18,6 @@ struct Item {
     const void* node = nullptr;
 };
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((cp >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Escapes shared by quoted texts and characters; `quote` is escaped too.
 void append_escaped(std::string& out, char32_t cp, char quote) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tesvo_ast/utf8.hpp"
 #include "tesvo_runtime/value.hpp"
 
 namespace tesvo {
@@ -29,7 +30,6 @@ std::string double_to_debug(double d);
 std::string float_to_debug(float f);
 
 // UTF-8.
-void append_utf8(std::string& out, char32_t c);
 std::string utf8_of(char32_t c);
 // Decodes the scalar value at text[pos] and advances pos; a malformed sequence
 // consumes one byte and gives U+FFFD.
