@@ -114,12 +114,6 @@ Evaluator::Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::is
     sym_mensaje_ = interp_.symbols.intern("mensaje");
 }
 
-bool Evaluator::take(Result<Value>&& r, Value& out) {
-    if (!r.ok()) return error(r.take_error());
-    out = r.take_value();
-    return true;
-}
-
 Result<Value> Evaluator::coerce_declared(Value value, const SemaType& declared) {
     if (already_fits(value, declared)) return value;
     return coerce_to_type(std::move(value), declared, 0);

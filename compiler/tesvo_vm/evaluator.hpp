@@ -99,7 +99,11 @@ private:
         return false;
     }
     // Unwraps a library result into `out`, or keeps its error.
-    bool take(Result<Value>&& r, Value& out);
+    bool take(Result<Value>&& r, Value& out) {
+        if (!r.ok()) return error(r.take_error());
+        out = r.take_value();
+        return true;
+    }
     static Result<Flow> to_result(Done d, RuntimeError& error, Value& ret);
 
     // ---- statements (evaluator.cpp) -----------------------------------------
