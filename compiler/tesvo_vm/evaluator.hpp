@@ -234,7 +234,9 @@ private:
     std::vector<Value> args_;                 // argument values of user calls being made
     std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
     std::vector<Value> field_values_;         // fields of methods being left
-    std::vector<std::vector<Value>> spare_arg_lists_;
+    // Argument lists of collection-method calls, one per nesting level.
+    std::vector<std::unique_ptr<std::vector<Value>>> arg_lists_;
+    size_t arg_depth_ = 0;
     std::string out_buf_;                     // console text being built (nested prints append)
     std::vector<CalleeInfo> callee_cache_;    // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1

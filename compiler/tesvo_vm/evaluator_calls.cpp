@@ -17,9 +17,6 @@ namespace {
 
 const char* const kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
 
-// Argument lists kept for reuse by collection-method calls.
-constexpr size_t kSpareArgLists = 16;
-
 }  // namespace
 
 Value field_default(const SemaType& type) {
@@ -151,20 +148,18 @@ TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const s
 
 TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_sym, Symbol method,
                                                const std::vector<Expr>& args, uint64_t line, Value& out) {
-    // Argument lists come from a pool: a method call in a loop allocates none.
-    std::vector<Value> values;
-    if (!spare_arg_lists_.empty()) {
-        values = std::move(spare_arg_lists_.back());
-        spare_arg_lists_.pop_back();
-    }
-    struct Recycle {
-        std::vector<std::vector<Value>>& pool;
+    // One argument list per nesting level of method calls, kept for reuse: a
+    // method call in a loop allocates none.
+    if (arg_depth_ == arg_lists_.size()) arg_lists_.push_back(std::make_unique<std::vector<Value>>());
+    std::vector<Value>& values = *arg_lists_[arg_depth_];
+    struct Level {
+        size_t& depth;
         std::vector<Value>& list;
-        ~Recycle() {
+        ~Level() {
             list.clear();
-            if (pool.size() < kSpareArgLists) pool.push_back(std::move(list));
+            --depth;
         }
-    } recycle{spare_arg_lists_, values};
+    } level{++arg_depth_, values};
     if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
     bool changed = false;
@@ -373,6 +368,21 @@ bool has_layout(const StructVal& s, const StructDecl& decl) {
 bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& info, Value receiver,
                             Symbol receiver_sym, size_t base, uint64_t line, Value& out) {
     const FunctionDecl& m = *method.decl;
+    // Missing arguments take their parameters' defaults, evaluated in the
+    // caller's scopes as for a function call (the checker accepts such calls).
+    if (args_.size() - base < m.params.size()) {
+        const size_t given = args_.size() - base;
+        size_t k = 0;
+        for (const Param& p : m.params) {
+            if (sym(p.name, p.sym) == sym_self_ || k++ < given) continue;
+            Value d;
+            if (!eval_opt(p.default_value, d)) {
+                args_.resize(base);
+                return false;
+            }
+            args_.push_back(std::move(d));
+        }
+    }
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
         return error(call_depth_error(line));
