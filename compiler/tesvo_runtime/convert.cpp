@@ -390,6 +390,10 @@ std::optional<float> parse_float_text(std::string_view text) { return parse_floa
 Result<Value> cast_to_type(std::string_view name, std::vector<Value> args, uint64_t line) {
     Value v = args.empty() ? Value() : std::move(args[0]);
     args.clear();
+    return cast_value(name, std::move(v), line);
+}
+
+Result<Value> cast_value(std::string_view name, Value v, uint64_t line) {
     if (name == "int") return cast_int(std::move(v), line);
     if (name == "float") return cast_float(std::move(v), line);
     if (name == "double") return cast_double(std::move(v), line);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <tuple>
 
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/modules.hpp"
@@ -36,17 +37,24 @@ namespace {
 // (operator== ignores fields some kinds do not use). Iterative: element chains
 // can be as long as a declaration has dimensions.
 bool identical(const SemaType& a, const SemaType& b) {
-    std::vector<std::pair<const SemaType*, const SemaType*>> work{{&a, &b}};
-    while (!work.empty()) {
-        auto [x, y] = work.back();
-        work.pop_back();
-        if (x == y) continue;
-        if (x->kind != y->kind || x->length != y->length || x->name != y->name) return false;
-        if (bool(x->elem) != bool(y->elem) || bool(x->value) != bool(y->value)) return false;
-        if (x->elem) work.emplace_back(x->elem.get(), y->elem.get());
-        if (x->value) work.emplace_back(x->value.get(), y->value.get());
+    const SemaType* x = &a;
+    const SemaType* y = &b;
+    std::vector<std::pair<const SemaType*, const SemaType*>> map_values;  // compared after the chain
+    for (;;) {
+        if (x != y) {
+            if (x->kind != y->kind || x->length != y->length || x->name != y->name) return false;
+            if (bool(x->elem) != bool(y->elem) || bool(x->value) != bool(y->value)) return false;
+            if (x->value) map_values.emplace_back(x->value.get(), y->value.get());
+            if (x->elem) {
+                x = x->elem.get();
+                y = y->elem.get();
+                continue;
+            }
+        }
+        if (map_values.empty()) return true;
+        std::tie(x, y) = map_values.back();
+        map_values.pop_back();
     }
-    return true;
 }
 
 }  // namespace

@@ -215,7 +215,6 @@ private:
     std::vector<Slot*> top_;        // symbol -> innermost live binding
     std::vector<uint32_t> starts_;  // first slot of each open scope
     uint32_t used_ = 0;
-    TypeStore types_;               // copies of the types given by value
 };
 
 // ---- the interpreter state ------------------------------------------------------
@@ -302,8 +301,9 @@ public:
     // scope when none is open).
     void set_binding(Symbol s, Value value, SemaType declared);
     void set_binding(std::string_view name, Value value, SemaType declared);
-    // set_binding with a type that outlives the run (a type of the running
-    // trees, or one kept by keep_type); the global scope keeps a copy.
+    // set_binding with a type that outlives every block and call scope of
+    // the run (a type of the running trees, or one from keep_type); the
+    // global scope, which outlives the trees, keeps a copy.
     void set_binding(Symbol s, Value value, const SemaType* stable);
     // set_binding keeping the declared type the name already has (Unknown when new).
     void assign_variable(Symbol s, Value value) {
@@ -315,8 +315,7 @@ public:
     }
     void assign_variable(std::string_view name, Value value);
 
-    // The declaration rule (see declare_binding) with a type that outlives
-    // the run; the global scope keeps a copy of it.
+    // The declaration rule (see declare_binding) with such a type.
     Binding& declare(Symbol s, Value&& value, const SemaType* stable) {
         if (!has_open_scope()) return declare_global(s, std::move(value), *stable);
         Binding& b = scopes.put_innermost(s);
@@ -380,8 +379,8 @@ private:
     size_t scope_base() const { return scope_base_; }
     void rebuild_declaration_index() const;
     MethodName look_up_method(Symbol s);
-    // Where a new name of the current call goes: its innermost open scope,
-    // or the global scope (null) when it has none.
+    // Whether the current call has a scope of its own open for new names
+    // (else they go to the global scope).
     bool has_open_scope() const { return scopes.size() > scope_base(); }
     Binding& declare_global(Symbol s, Value value, const SemaType& type);
 

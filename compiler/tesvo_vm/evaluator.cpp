@@ -44,6 +44,10 @@ Value counter_value(double v) {
     return Value::float64(v);
 }
 
+// A bound or step that counter_value makes an Int, with room to add one more
+// step without leaving the exact integers of a double.
+bool whole_counter(double v) { return std::floor(v) == v && std::fabs(v) < 9e15; }
+
 const std::string& catch_kind(const CatchClause& c) {
     static const std::string base = "Error";
     if (c.error_ty.is(TypeKind::Struct) || c.error_ty.is(TypeKind::ErrorType)) return c.error_ty.name;
@@ -486,6 +490,19 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
     // The loop's scope stays open while it runs, and so does the binding.
     Binding& counter = interp_.declare(var, counter_value(start),
                                        outer ? &outer->declared.type() : &plain_type(TypeKind::Int));
+    if (whole_counter(start) && whole_counter(end) && whole_counter(step)) {
+        // Whole bounds and step well inside the doubles' exact range: the
+        // same walk in integers (every value is an Int counter, none repeats).
+        const int64_t last = static_cast<int64_t>(end);
+        const int64_t by = static_cast<int64_t>(step);
+        for (int64_t k = static_cast<int64_t>(start); by > 0 ? k <= last : k >= last; k += by) {
+            counter.value = Value::integer(k);
+            const Done d = block(s.body);
+            if (d == Done::Break) break;
+            if (d == Done::Return || d == Done::Fail) return d;
+        }
+        return Done::Normal;
+    }
     double current = start;
     while (!((step > 0 && end < current) || (step < 0 && end > current))) {
         // The body's own assignments to the variable do not carry over.

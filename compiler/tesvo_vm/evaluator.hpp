@@ -234,7 +234,8 @@ private:
     std::vector<Value> args_;                 // argument values of user calls being made
     std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
     std::vector<Value> field_values_;         // fields of methods being left
-    // Argument lists of collection-method calls, one per nesting level.
+    class ArgList;
+    // Argument lists of library calls, one per nesting level (see ArgList).
     std::vector<std::unique_ptr<std::vector<Value>>> arg_lists_;
     size_t arg_depth_ = 0;
     std::string out_buf_;                     // console text being built (nested prints append)

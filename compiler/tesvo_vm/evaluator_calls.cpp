@@ -19,6 +19,29 @@ const char* const kModuleNames[7] = {"math", "file", "time", "string", "random",
 
 }  // namespace
 
+// One argument list per nesting level of library calls, kept for reuse: a
+// call in a loop allocates none.
+class Evaluator::ArgList {
+public:
+    explicit ArgList(Evaluator& ev) : depth_(ev.arg_depth_), values(take(ev)) {}
+    ~ArgList() {
+        values.clear();
+        --depth_;
+    }
+    ArgList(const ArgList&) = delete;
+    ArgList& operator=(const ArgList&) = delete;
+
+private:
+    static std::vector<Value>& take(Evaluator& ev) {
+        if (ev.arg_depth_ == ev.arg_lists_.size()) ev.arg_lists_.push_back(std::make_unique<std::vector<Value>>());
+        return *ev.arg_lists_[ev.arg_depth_++];
+    }
+    size_t& depth_;
+
+public:
+    std::vector<Value>& values;
+};
+
 Value field_default(const SemaType& type) {
     switch (type.kind) {
         case TypeKind::Int: case TypeKind::Short: case TypeKind::Long: case TypeKind::LongLong:
@@ -106,7 +129,8 @@ TESVO_NOINLINE bool Evaluator::call_module(const Expr::Member& callee, const std
     const Symbol module = sym(*callee.target->get_if<Expr::Var>());
     size_t k = 0;
     while (module_syms_[k] != module) ++k;
-    std::vector<Value> values;
+    ArgList list(*this);
+    std::vector<Value>& values = list.values;
     if (!eval_args(args, values)) return false;
     const Symbol fn_sym = sym(callee.member, callee.sym);
     std::vector<uint8_t>& cache = module_fn_cache_[k];
@@ -115,7 +139,7 @@ TESVO_NOINLINE bool Evaluator::call_module(const Expr::Member& callee, const std
         cache[fn_sym] =
             static_cast<uint8_t>(static_cast<uint8_t>(lookup_module_function(kModuleNames[k], callee.member)) + 1);
     const ModuleFn fn = static_cast<ModuleFn>(cache[fn_sym] - 1);
-    return take(interp_.call_module_function(fn, std::move(values), line), out);
+    return take(interp_.call_module_function_on(fn, values, line), out);
 }
 
 TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const std::vector<Expr>& args,
@@ -148,18 +172,8 @@ TESVO_NOINLINE bool Evaluator::call_on_value(const Expr::Member& callee, const s
 
 TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_sym, Symbol method,
                                                const std::vector<Expr>& args, uint64_t line, Value& out) {
-    // One argument list per nesting level of method calls, kept for reuse: a
-    // method call in a loop allocates none.
-    if (arg_depth_ == arg_lists_.size()) arg_lists_.push_back(std::make_unique<std::vector<Value>>());
-    std::vector<Value>& values = *arg_lists_[arg_depth_];
-    struct Level {
-        size_t& depth;
-        std::vector<Value>& list;
-        ~Level() {
-            list.clear();
-            --depth;
-        }
-    } level{++arg_depth_, values};
+    ArgList list(*this);
+    std::vector<Value>& values = list.values;
     if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
     bool changed = false;
@@ -226,15 +240,20 @@ bool Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint
 
 TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line,
                                          Value& out) {
-    std::vector<Value> values;
-    if (!eval_args(args, values)) return false;
-    return take(cast_to_type(callee.name, std::move(values), line), out);
+    // Every argument runs; the first is the one converted.
+    Value first;
+    for (size_t k = 0; k < args.size(); ++k) {
+        Value v;
+        if (!eval_leaf(args[k], v)) return false;
+        if (k == 0) first = std::move(v);
+    }
+    return take(cast_value(callee.name, std::move(first), line), out);
 }
 
 // ---- user functions -----------------------------------------------------------------------
 
-TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args,
-                                   uint64_t line, Value& out) {
+TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bool body_scope,
+                                                       const std::vector<Expr>& args, uint64_t line, Value& out) {
     const size_t base = args_.size();
     if (!push_args(args)) return false;
     // Missing arguments take their defaults, evaluated here in the caller's scopes.
@@ -293,7 +312,7 @@ bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldD
 }
 
 TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
-                              const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
+                                                  const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
     if (interp_.call_depth >= kMaxCallDepth) {
         args_.resize(base);
         return error(call_depth_error(line));

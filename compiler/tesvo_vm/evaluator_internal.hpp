@@ -59,18 +59,23 @@ private:
 };
 
 // Values of a declared type that coerce_to_type would return unchanged; the
-// common cases skip the call.
+// common cases skip the call. One mask of value kinds per declared kind.
 inline bool already_fits(const Value& v, const SemaType& declared) {
-    switch (declared.kind) {
-        case TypeKind::Unknown: case TypeKind::Auto: case TypeKind::Void:
-        case TypeKind::Struct: case TypeKind::ErrorType:
-            return true;
-        case TypeKind::Int: return v.is(ValueKind::Int);
-        case TypeKind::Double: return v.is(ValueKind::Double);
-        case TypeKind::String: return v.is(ValueKind::String);
-        case TypeKind::Bool: return v.is(ValueKind::Bool);
-        default: return false;
-    }
+    constexpr uint32_t kAll = (uint32_t{1} << kValueKindCount) - 1;
+    constexpr auto bit = [](ValueKind k) { return uint32_t{1} << static_cast<int>(k); };
+    static constexpr uint32_t kFits[kTypeKindCount] = {
+        bit(ValueKind::Int),     // Int
+        0, 0, 0, 0, 0, 0,        // Short .. Float
+        bit(ValueKind::Double),  // Double
+        0, 0,                    // LongDouble, Char
+        bit(ValueKind::String),  // String
+        bit(ValueKind::Bool),    // Bool
+        kAll, kAll, kAll,        // Void, Auto, Unknown
+        kAll, kAll,              // Struct, ErrorType
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Array .. Graph
+    };
+    static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
+    return (kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
 }
 
 inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {

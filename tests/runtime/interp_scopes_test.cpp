@@ -192,6 +192,61 @@ TEST(Interpreter, WriteBackAfterTheCallReachesTheCallersVariable) {
     EXPECT_EQ(interp.scopes.size(), 1u);
 }
 
+TEST(Interpreter, DeepShadowingRestoresEveryLevelAndBindingsStayPut) {
+    // More bindings than one storage block holds: the outer ones must not
+    // move, and each closed level must uncover the binding below it.
+    Interpreter interp;
+    const Symbol x = interp.symbols.intern("x");
+    std::vector<const Binding*> first;
+    constexpr int64_t kLevels = 700;
+    for (int64_t level = 0; level < kLevels; ++level) {
+        interp.push_scope();
+        first.push_back(&declare_binding(interp, x, I(level), kInt));
+        declare_binding(interp, interp.symbols.intern("v" + std::to_string(level)), I(-level), kUnknown);
+    }
+    EXPECT_EQ(interp.scopes.size(), size_t(kLevels));
+    EXPECT_EQ(interp.scopes.back().size(), 2u);
+    for (int64_t level = kLevels - 1; level >= 0; --level) {
+        ASSERT_EQ(interp.find_binding(x), first[size_t(level)]) << level;
+        EXPECT_EQ(first[size_t(level)]->value.as_int(), level);
+        interp.pop_scope();
+    }
+    EXPECT_EQ(interp.find_binding(x), nullptr);
+    EXPECT_EQ(interp.find_binding("v3"), nullptr);
+}
+
+TEST(Interpreter, GlobalBindingsKeepTheirOwnCopyOfTheType) {
+    // A console line's tree dies after it runs while its globals live on.
+    Interpreter interp;
+    const Symbol v = interp.symbols.intern("v");
+    const Symbol w = interp.symbols.intern("w");
+    {
+        const SemaType line_type = SemaType::of(TypeKind::Vector, kInt);
+        interp.declare(v, Value::vector({}), &line_type);
+        interp.push_scope();
+        EXPECT_EQ(&interp.declare(w, I(1), &line_type).declared.type(), &line_type) << "block scopes share it";
+        interp.pop_scope();
+    }
+    const Binding* b = interp.find_binding(v);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->declared.kind, TypeKind::Vector);
+    EXPECT_TRUE(b->declared == SemaType::of(TypeKind::Vector, kInt));
+}
+
+TEST(TypeStore, KeepsOneCopyOfEachDistinctType) {
+    TypeStore store;
+    const SemaType& a = store.keep(SemaType::of(TypeKind::Vector, kInt));
+    EXPECT_EQ(&store.keep(SemaType::of(TypeKind::Vector, kInt)), &a);
+    EXPECT_NE(&store.keep(SemaType::of(TypeKind::Vector, SemaType(TypeKind::Double))), &a);
+    EXPECT_NE(&store.keep(SemaType::of(TypeKind::Vector, SemaType::of(TypeKind::Vector, kInt))), &a);
+    const SemaType& m = store.keep(SemaType::map(SemaType(TypeKind::String), kInt));
+    EXPECT_EQ(&store.keep(SemaType::map(SemaType(TypeKind::String), kInt)), &m);
+    EXPECT_NE(&store.keep(SemaType::map(SemaType(TypeKind::String), SemaType(TypeKind::Double))), &m);
+    EXPECT_EQ(&store.keep(SemaType::structure("P")), &store.keep(SemaType::structure("P")));
+    EXPECT_NE(&store.keep(SemaType::structure("P")), &store.keep(SemaType::structure("Q")));
+    EXPECT_EQ(&store.keep(kInt), &plain_type(TypeKind::Int)) << "payload-free types are shared";
+}
+
 TEST(Interpreter, SymbolAndNameFormsAgree) {
     Interpreter interp;
     const Symbol s = interp.symbols.intern("a");

@@ -71,6 +71,15 @@ TEST(Calls, MethodsAndConstructors) {
             c.poner()
             Console.println(c.a, c.b))",
          "12\n", ""},
+        {"a method on a copy changes the copy only",
+         R"(class C { int a = 0 func poner(self) { a = a + 1 } }
+            C c = C();
+            C d = c;
+            d.poner()
+            d.poner()
+            c.poner()
+            Console.println(c.a, d.a))",
+         "12\n", ""},
         {"a method on an element of a list changes nothing visible",
          R"(class C { int a = 0 func poner(self) { a = 1 } }
             Vector<C> v = [C()];

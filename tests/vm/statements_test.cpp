@@ -82,6 +82,13 @@ TEST(Statements, Loops) {
          R"(for i in 3..0 step -2 { Console.print(i, ",") } Console.println(""))", "3,1,\n", ""},
         {"fractional steps give Int for whole counters",
          R"(for i in 0..1 step 0.25 { Console.print(i, " ") } Console.println(""))", "0 0.25 0.5 0.75 1 \n", ""},
+        {"whole bounds count through zero, and down by whole steps",
+         R"(for i in -2..2 { Console.print(i, " ") }
+            for i in 10..1 step -4 { Console.print(i, " ") }
+            Console.println(""))",
+         "-2 -1 0 1 2 10 6 2 \n", ""},
+        {"a fractional start counts in doubles",
+         R"(for i in 0.5..2 { Console.print(i, " ") } Console.println(""))", "0.5 1.5 \n", ""},
         {"the body's assignment to the counter does not carry over",
          R"(for i in 1..3 { Console.print(i) i = 100 } Console.println(""))", "123\n", ""},
         {"an outer double gives the counter its type; the outer value stays",
