@@ -288,6 +288,8 @@ public:
         return globals.find(s);
     }
     const Binding* find_binding(std::string_view name) const;
+    // The binding of s in the current call's own scopes (never a global), or null.
+    Binding* find_local_binding(Symbol s) { return scopes.find_from(s, visible_from_); }
     Binding* find_binding_mut(Symbol s) { return const_cast<Binding*>(std::as_const(*this).find_binding(s)); }
     Binding* find_binding_mut(std::string_view name);
     // A copy (a share, copy-on-write) of the visible value; Void when unbound.

@@ -25,6 +25,10 @@ inline constexpr uint64_t kMaxCallDepth = 5000;
 // interpreter that runs it (run_program does this).
 void bind_symbols(Interner& names, const std::vector<Program>& programs);
 void bind_symbols(Interner& names, const StmtList& statements);
+// bind_symbols of the statements, telling whether any of them (nested ones
+// included) reads, assigns or declares a variable of that name; member
+// names do not count.
+bool mentions_variable(Interner& names, const StmtList& statements, Symbol name);
 
 // "a=1, b=2": every binding of every open scope and of the global scope as
 // name=display text, sorted bytewise, joined with ", ".
@@ -79,15 +83,19 @@ private:
         const StructDecl* decl = nullptr;
         const SemaType* self_type = nullptr;
         // Methods looked up so far by name symbol (null: the struct has none of
-        // that name), with whether the body needs a scope of its own.
+        // that name), with whether the body needs a scope of its own and the
+        // number of parameters besides self.
         struct Method {
             Symbol name;
             const FunctionDecl* decl;
             bool body_scope;
+            uint32_t arity;
+            bool uses_self;  // the body names `self` somewhere
         };
         std::vector<Method> methods;
     };
     const StructInfo::Method& method_of(StructInfo& info, Symbol name, const std::string& text);
+    StructInfo::Method method_info(Symbol name, const FunctionDecl* decl, const StructDecl& owner);
     StructInfo* struct_info(const std::string& type_name);
 
     Done fail(RuntimeError e) {
@@ -187,8 +195,10 @@ private:
     bool needs_body_scope(const FunctionDecl& f, const std::vector<FieldDecl>* fields);
     Done run_body(const FunctionDecl& f, bool body_scope) { return body_scope ? block(f.body) : list(f.body); }
     // Stores the fields a method ended with (field_values_ from `base` on) into
-    // the receiver variable, in the caller's view.
-    void write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base);
+    // the receiver variable, in the caller's view; `entry` is the record the
+    // method started from (with whether it had the declared layout).
+    void write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base, Value& entry,
+                           bool entry_layout);
     // Evaluates the argument expressions onto args_; on failure args_ is back
     // at its size before.
     bool push_args(const std::vector<Expr>& args);
@@ -248,6 +258,7 @@ private:
 
     Symbol module_syms_[7] = {};  // math, file, time, string, random, network, graphics
     Symbol sym_self_ = kNoSymbol;
+    Symbol sym_init_ = kNoSymbol;
     Symbol sym_E_ = kNoSymbol;
     Symbol sym_PI_ = kNoSymbol;
     Symbol sym_mensaje_ = kNoSymbol;

@@ -356,23 +356,24 @@ Evaluator::StructInfo* Evaluator::struct_info(const std::string& type_name) {
     return last_struct_;
 }
 
+Evaluator::StructInfo::Method Evaluator::method_info(Symbol name, const FunctionDecl* decl, const StructDecl& owner) {
+    StructInfo::Method m{name, decl, false, 0, true};
+    if (!decl) return m;
+    m.body_scope = needs_body_scope(*decl, &owner.fields);
+    for (const Param& p : decl->params)
+        if (sym(p.name, p.sym) != sym_self_) ++m.arity;
+    m.uses_self = mentions_variable(interp_.symbols, decl->body, sym_self_);
+    return m;
+}
+
 const Evaluator::StructInfo::Method& Evaluator::method_of(StructInfo& info, Symbol name, const std::string& text) {
     for (const StructInfo::Method& m : info.methods)
         if (m.name == name) return m;
-    StructInfo::Method m{name, find_method(text, info.decl->methods), false};
-    if (m.decl) m.body_scope = needs_body_scope(*m.decl, &info.decl->fields);
-    info.methods.push_back(m);
+    info.methods.push_back(method_info(name, find_method(text, info.decl->methods), *info.decl));
     return info.methods.back();
 }
 
 namespace {
-
-// The field of `self` that a struct's k-th declared field reads: its k-th
-// field when the value has the declared layout, else found by name.
-const Value* field_of(const StructVal& self, size_t k, const FieldDecl& fd) {
-    if (k < self.fields.size() && self.fields[k].first == fd.name) return &self.fields[k].second;
-    return self.field(fd.name);
-}
 
 // True when the value has exactly the declared fields, in declaration order.
 bool has_layout(const StructVal& s, const StructDecl& decl) {
@@ -389,7 +390,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const FunctionDecl& m = *method.decl;
     // Missing arguments take their parameters' defaults, evaluated in the
     // caller's scopes as for a function call (the checker accepts such calls).
-    if (args_.size() - base < m.params.size()) {
+    if (args_.size() - base < method.arity) {
         const size_t given = args_.size() - base;
         size_t k = 0;
         for (const Param& p : m.params) {
@@ -409,18 +410,45 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const StructDecl& decl = *info.decl;
     const std::vector<FieldDecl>& fields = decl.fields;
 
+    // A record held by nothing but a variable of the caller's own scopes,
+    // which the method cannot see, is seen by nobody while the method runs
+    // when its body never names `self` (and no trace shows the bindings):
+    // its fields move into the field variables instead of being copied, so
+    // changing a collection field copies nothing. The write-back fills them in.
+    Binding* owner = nullptr;
+    if (!method.uses_self && !trace_ && receiver_sym != kNoSymbol && receiver_sym != sym_self_ &&
+        receiver.use_count() == 2) {
+        Binding* b = interp_.find_local_binding(receiver_sym);
+        if (b && same_payload(b->value, receiver) && has_layout(receiver.as_struct(), decl)) owner = b;
+    }
+
     CallFrame frame(*this);
-    // `self` takes the receiver itself (the share held here while the fields
-    // are read goes right after): once the call ends, the receiver variable is
-    // again the only holder of its payload, so the write-back below changes
-    // it without a copy.
-    {
-        const Value shared = receiver;
-        interp_.declare(sym_self_, std::move(receiver), info.self_type);
-        const StructVal& self = shared.as_struct();
+    // `self` takes the receiver itself; `entry`, a share held until the
+    // write-back, keeps the record alive, so the receiver variable still
+    // holding that very record afterwards means it is the one read here.
+    Value entry = receiver;
+    interp_.declare(sym_self_, std::move(receiver), info.self_type);
+    bool entry_layout = false;  // the record has exactly the declared fields, in order
+    if (owner) {
+        // The variable, `self` and `entry` hold the record: it is changed in
+        // place through the variable's payload, which nobody reads meanwhile.
+        std::vector<std::pair<std::string, Value>>& own =
+            ValueInternals::box<detail::StructBox>(owner->value)->s.fields;
+        for (size_t k = 0; k < fields.size(); ++k)
+            interp_.declare(sym(fields[k].name, fields[k].sym), std::move(own[k].second), &fields[k].ty);
+        entry_layout = true;
+    } else {
+        const StructVal& self = entry.as_struct();
+        entry_layout = self.fields.size() == fields.size();
         for (size_t k = 0; k < fields.size(); ++k) {
             const FieldDecl& fd = fields[k];
-            const Value* v = field_of(self, k, fd);
+            const Value* v = nullptr;
+            if (k < self.fields.size() && self.fields[k].first == fd.name) {
+                v = &self.fields[k].second;
+            } else {
+                entry_layout = false;
+                v = self.field(fd.name);
+            }
             interp_.declare(sym(fd.name, fd.sym), v ? Value(*v) : field_default(fd.ty), &fd.ty);
         }
     }
@@ -431,19 +459,22 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const size_t values = field_values_.size();
     for (const FieldDecl& fd : fields) field_values_.push_back(interp_.read_variable(fd.sym));
     frame.close();
-    if (receiver_sym != kNoSymbol) write_back_method(decl, receiver_sym, values);
+    if (receiver_sym != kNoSymbol) write_back_method(decl, receiver_sym, values, entry, entry_layout);
     field_values_.resize(values);
     return d != Done::Fail;
 }
 
-TESVO_NOINLINE void Evaluator::write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base) {
+TESVO_NOINLINE void Evaluator::write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base,
+                                                 Value& entry, bool entry_layout) {
     const std::vector<FieldDecl>& fields = decl.fields;
     Value* values = field_values_.data() + base;
     if (receiver_sym != sym_self_) {
         Binding* b = interp_.find_binding_mut(receiver_sym);
-        if (b && b->value.is(ValueKind::Struct) && has_layout(b->value.as_struct(), decl)) {
+        if (b && b->value.is(ValueKind::Struct) &&
+            ((entry_layout && same_payload(b->value, entry)) || has_layout(b->value.as_struct(), decl))) {
             // The same record as a new struct of these fields: store into it
             // (copied first only when another variable shares it).
+            entry = Value();
             StructVal& target = b->value.struct_mut();
             for (size_t k = 0; k < fields.size(); ++k) target.fields[k].second = std::move(values[k]);
             return;
@@ -497,7 +528,8 @@ TESVO_NOINLINE bool Evaluator::construct(const StructDecl& d, const Expr::Call& 
     // method's receiver write-back has somewhere to go.
     const Symbol temp = ctor_temp_symbol(call, d.name, line);
     StructInfo* info = struct_info(d.name);
-    const StructInfo::Method m{kNoSymbol, init, needs_body_scope(*init, &d.fields)};
+    static const std::string init_name = "init";
+    const StructInfo::Method m = method_of(*info, sym_init_, init_name);
     Value instance = Value::structure(fresh);
     interp_.set_binding(temp, instance, info->self_type);
     const size_t base = args_.size();

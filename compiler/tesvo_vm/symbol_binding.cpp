@@ -11,7 +11,9 @@ namespace {
 
 class SymbolBinder {
 public:
-    explicit SymbolBinder(Interner& names) : names_(names) {}
+    explicit SymbolBinder(Interner& names, Symbol watch = kNoSymbol) : names_(names), watch_(watch) {}
+    // Whether a variable named `watch` was met (read, assigned or declared).
+    bool saw_watched() const { return seen_; }
 
     void add(const StmtList& list) {
         for (const Stmt& s : list) stmts_.push_back(&s);
@@ -56,12 +58,12 @@ private:
             [this](const auto& n) {
                 using T = std::decay_t<decltype(n)>;
                 if constexpr (std::is_same_v<T, Stmt::VarDecl>) {
-                    n.sym = names_.intern(n.name);
+                    n.sym = variable(n.name);
                     for (const ExprPtr& d : n.dims) add(d);
                     add(n.size_arg);
                     add(n.init);
                 } else if constexpr (std::is_same_v<T, Stmt::Assign>) {
-                    n.sym = names_.intern(n.target);
+                    n.sym = variable(n.target);
                     if (n.indices)
                         for (const Expr& e : *n.indices) add(e);
                     if (n.member) {
@@ -91,13 +93,13 @@ private:
                     add(n.cond);
                     add(n.body);
                 } else if constexpr (std::is_same_v<T, Stmt::For>) {
-                    n.sym = names_.intern(n.var);
+                    n.sym = variable(n.var);
                     add(n.start);
                     add(n.end);
                     add(n.step);
                     add(n.body);
                 } else if constexpr (std::is_same_v<T, Stmt::ForEach>) {
-                    n.sym = names_.intern(n.var);
+                    n.sym = variable(n.var);
                     add(n.collection);
                     add(n.body);
                 } else if constexpr (std::is_same_v<T, Stmt::Emit>) {
@@ -105,7 +107,7 @@ private:
                 } else if constexpr (std::is_same_v<T, Stmt::Try>) {
                     add(n.body);
                     for (const CatchClause& c : n.catches) {
-                        c.sym = names_.intern(c.var);
+                        c.sym = variable(c.var);
                         add(c.body);
                     }
                     if (n.finally_body) add(*n.finally_body);
@@ -121,7 +123,7 @@ private:
             [this](const auto& n) {
                 using T = std::decay_t<decltype(n)>;
                 if constexpr (std::is_same_v<T, Expr::Var>) {
-                    n.sym = names_.intern(n.name);
+                    n.sym = variable(n.name);
                 } else if constexpr (std::is_same_v<T, Expr::Unary>) {
                     add(n.operand);
                 } else if constexpr (std::is_same_v<T, Expr::Binary>) {
@@ -158,7 +160,15 @@ private:
             expr.node);
     }
 
+    Symbol variable(const std::string& name) {
+        const Symbol s = names_.intern(name);
+        if (s == watch_) seen_ = true;
+        return s;
+    }
+
     Interner& names_;
+    Symbol watch_;
+    bool seen_ = false;
     std::vector<const Stmt*> stmts_;
     std::vector<const Expr*> exprs_;
 };
@@ -182,6 +192,13 @@ void bind_symbols(Interner& names, const StmtList& statements) {
     SymbolBinder binder(names);
     binder.add(statements);
     binder.run();
+}
+
+bool mentions_variable(Interner& names, const StmtList& statements, Symbol name) {
+    SymbolBinder binder(names, name);
+    binder.add(statements);
+    binder.run();
+    return binder.saw_watched();
 }
 
 }  // namespace tesvo
