@@ -29,6 +29,13 @@ void bind_symbols(Interner& names, const StmtList& statements);
 // included) reads, assigns or declares a variable of that name; member
 // names do not count.
 bool mentions_variable(Interner& names, const StmtList& statements, Symbol name);
+// The same, also listing the calls the statements make and the names they
+// declare (declarations, loop and catch variables), nested ones included.
+struct BodyFacts {
+    std::vector<const Expr::Call*> calls;
+    std::vector<Symbol> declared;
+};
+bool mentions_variable(Interner& names, const StmtList& statements, Symbol name, BodyFacts& facts);
 
 // "a=1, b=2": every binding of every open scope and of the global scope as
 // name=display text, sorted bytewise, joined with ", ".
@@ -90,12 +97,17 @@ private:
             const FunctionDecl* decl;
             bool body_scope;
             uint32_t arity;
-            bool uses_self;  // the body names `self` somewhere
+            bool uses_self;     // the body names `self` somewhere
+            bool library_only;  // every call of the body is a library_call
         };
         std::vector<Method> methods;
     };
     const StructInfo::Method& method_of(StructInfo& info, Symbol name, const std::string& text);
     StructInfo::Method method_info(Symbol name, const FunctionDecl* decl, const StructDecl& owner);
+    // Whether the method's body names a variable `name` (cached).
+    bool body_names(const FunctionDecl& m, Symbol name);
+    bool library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl& owner,
+                      const std::vector<Symbol>& declared);
     StructInfo* struct_info(const std::string& type_name);
 
     Done fail(RuntimeError e) {
@@ -254,6 +266,13 @@ private:
     std::unordered_map<const Expr::StringLit*, Value> literals_;
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::unordered_map<std::string, StructInfo> struct_infos_;
+    struct NameCheck {
+        const FunctionDecl* method;
+        Symbol name;
+        bool named;
+    };
+    std::vector<NameCheck> name_checks_;
+
     StructInfo* last_struct_ = nullptr;  // the one struct_info found last
 
     Symbol module_syms_[7] = {};  // math, file, time, string, random, network, graphics

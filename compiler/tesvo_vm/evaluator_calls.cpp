@@ -357,12 +357,15 @@ Evaluator::StructInfo* Evaluator::struct_info(const std::string& type_name) {
 }
 
 Evaluator::StructInfo::Method Evaluator::method_info(Symbol name, const FunctionDecl* decl, const StructDecl& owner) {
-    StructInfo::Method m{name, decl, false, 0, true};
+    StructInfo::Method m{name, decl, false, 0, true, false};
     if (!decl) return m;
     m.body_scope = needs_body_scope(*decl, &owner.fields);
     for (const Param& p : decl->params)
         if (sym(p.name, p.sym) != sym_self_) ++m.arity;
-    m.uses_self = mentions_variable(interp_.symbols, decl->body, sym_self_);
+    BodyFacts facts;
+    m.uses_self = mentions_variable(interp_.symbols, decl->body, sym_self_, facts);
+    m.library_only = true;
+    for (const Expr::Call* c : facts.calls) m.library_only = m.library_only && library_call(*c, *decl, owner, facts.declared);
     return m;
 }
 
@@ -371,6 +374,54 @@ const Evaluator::StructInfo::Method& Evaluator::method_of(StructInfo& info, Symb
         if (m.name == name) return m;
     info.methods.push_back(method_info(name, find_method(text, info.decl->methods), *info.decl));
     return info.methods.back();
+}
+
+bool Evaluator::body_names(const FunctionDecl& m, Symbol name) {
+    for (const NameCheck& c : name_checks_)
+        if (c.method == &m && c.name == name) return c.named;
+    const bool named = mentions_variable(interp_.symbols, m.body, name);
+    name_checks_.push_back(NameCheck{&m, name, named});
+    return named;
+}
+
+namespace {
+
+bool is_collection_type(TypeKind k) { return k >= TypeKind::Array && k <= TypeKind::Graph; }
+
+// The fields declared as collections hold collections.
+bool collection_fields_hold_collections(const StructVal& s, const StructDecl& decl) {
+    for (size_t k = 0; k < decl.fields.size(); ++k)
+        if (is_collection_type(decl.fields[k].ty.kind) && !is_collection(s.fields[k].second)) return false;
+    return true;
+}
+
+}  // namespace
+
+// A call that can run no user code whatever the values: a module function,
+// a conversion or constructor by type name, or a method of a field declared
+// as a collection (assignments keep such a field a collection) that the body
+// never hides with a declaration of its own, nor a parameter.
+bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl& owner,
+                             const std::vector<Symbol>& declared) {
+    const Expr* callee = call.callee.get();
+    if (!callee) return true;
+    if (const Expr::Member* mem = callee->get_if<Expr::Member>()) {
+        const Expr::Var* v = mem->target ? mem->target->get_if<Expr::Var>() : nullptr;
+        if (!v) return false;
+        const Symbol s = sym(*v);
+        for (const Symbol module : module_syms_)
+            if (s == module) return true;
+        for (const Symbol d : declared)
+            if (d == s) return false;
+        for (const Param& p : m.params)
+            if (sym(p.name, p.sym) == s) return false;
+        for (const FieldDecl& fd : owner.fields)
+            if (sym(fd.name, fd.sym) == s) return is_collection_type(fd.ty.kind);
+        return false;
+    }
+    if (const Expr::Var* v = callee->get_if<Expr::Var>())
+        return is_primitive_type_name(v->name) || is_error_type_name(v->name) || is_collection_type_name(v->name);
+    return callee->get_if<Expr::Call>() == nullptr && callee->get_if<Expr::Member>() == nullptr;
 }
 
 namespace {
@@ -410,16 +461,24 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const StructDecl& decl = *info.decl;
     const std::vector<FieldDecl>& fields = decl.fields;
 
-    // A record held by nothing but a variable of the caller's own scopes,
-    // which the method cannot see, is seen by nobody while the method runs
-    // when its body never names `self` (and no trace shows the bindings):
-    // its fields move into the field variables instead of being copied, so
-    // changing a collection field copies nothing. The write-back fills them in.
+    // A record held by nothing but its variable is seen by nobody while the
+    // method runs when the body never names `self` (and no trace shows the
+    // bindings) and the variable is one the method cannot see: a variable of
+    // the caller's own scopes, or a global that the body does not name while
+    // it runs no other user code (see lends_fields). Its fields then move
+    // into the field variables instead of being copied, so changing a
+    // collection field copies nothing; the write-back fills them in again.
     Binding* owner = nullptr;
     if (!method.uses_self && !trace_ && receiver_sym != kNoSymbol && receiver_sym != sym_self_ &&
-        receiver.use_count() == 2) {
-        Binding* b = interp_.find_local_binding(receiver_sym);
-        if (b && same_payload(b->value, receiver) && has_layout(receiver.as_struct(), decl)) owner = b;
+        receiver.use_count() == 2 && has_layout(receiver.as_struct(), decl)) {
+        if (Binding* b = interp_.find_local_binding(receiver_sym)) {
+            if (same_payload(b->value, receiver)) owner = b;
+        } else if (Binding* g = interp_.globals.find(receiver_sym)) {
+            if (same_payload(g->value, receiver) && method.library_only && collection_fields_hold_collections(
+                                                                                  receiver.as_struct(), decl) &&
+                !body_names(m, receiver_sym))
+                owner = g;
+        }
     }
 
     CallFrame frame(*this);

@@ -14,6 +14,9 @@ public:
     explicit SymbolBinder(Interner& names, Symbol watch = kNoSymbol) : names_(names), watch_(watch) {}
     // Whether a variable named `watch` was met (read, assigned or declared).
     bool saw_watched() const { return seen_; }
+    // Collects the calls and the declared names (declarations, loop and
+    // catch variables) met from now on.
+    void collect(BodyFacts& facts) { facts_ = &facts; }
 
     void add(const StmtList& list) {
         for (const Stmt& s : list) stmts_.push_back(&s);
@@ -58,7 +61,7 @@ private:
             [this](const auto& n) {
                 using T = std::decay_t<decltype(n)>;
                 if constexpr (std::is_same_v<T, Stmt::VarDecl>) {
-                    n.sym = variable(n.name);
+                    n.sym = declared(n.name);
                     for (const ExprPtr& d : n.dims) add(d);
                     add(n.size_arg);
                     add(n.init);
@@ -93,13 +96,13 @@ private:
                     add(n.cond);
                     add(n.body);
                 } else if constexpr (std::is_same_v<T, Stmt::For>) {
-                    n.sym = variable(n.var);
+                    n.sym = declared(n.var);
                     add(n.start);
                     add(n.end);
                     add(n.step);
                     add(n.body);
                 } else if constexpr (std::is_same_v<T, Stmt::ForEach>) {
-                    n.sym = variable(n.var);
+                    n.sym = declared(n.var);
                     add(n.collection);
                     add(n.body);
                 } else if constexpr (std::is_same_v<T, Stmt::Emit>) {
@@ -107,7 +110,7 @@ private:
                 } else if constexpr (std::is_same_v<T, Stmt::Try>) {
                     add(n.body);
                     for (const CatchClause& c : n.catches) {
-                        c.sym = variable(c.var);
+                        c.sym = declared(c.var);
                         add(c.body);
                     }
                     if (n.finally_body) add(*n.finally_body);
@@ -141,6 +144,7 @@ private:
                     for (const FStringPart& p : n.parts)
                         if (p.is_interp) add(p.expr);
                 } else if constexpr (std::is_same_v<T, Expr::Call>) {
+                    if (facts_) facts_->calls.push_back(&n);
                     add(n.callee);
                     for (const Expr& a : n.args) add(a);
                 } else if constexpr (std::is_same_v<T, Expr::Member>) {
@@ -165,10 +169,16 @@ private:
         if (s == watch_) seen_ = true;
         return s;
     }
+    Symbol declared(const std::string& name) {
+        const Symbol s = variable(name);
+        if (facts_) facts_->declared.push_back(s);
+        return s;
+    }
 
     Interner& names_;
     Symbol watch_;
     bool seen_ = false;
+    BodyFacts* facts_ = nullptr;
     std::vector<const Stmt*> stmts_;
     std::vector<const Expr*> exprs_;
 };
@@ -196,6 +206,14 @@ void bind_symbols(Interner& names, const StmtList& statements) {
 
 bool mentions_variable(Interner& names, const StmtList& statements, Symbol name) {
     SymbolBinder binder(names, name);
+    binder.add(statements);
+    binder.run();
+    return binder.saw_watched();
+}
+
+bool mentions_variable(Interner& names, const StmtList& statements, Symbol name, BodyFacts& facts) {
+    SymbolBinder binder(names, name);
+    binder.collect(facts);
     binder.add(statements);
     binder.run();
     return binder.saw_watched();

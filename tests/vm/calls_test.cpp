@@ -80,6 +80,41 @@ TEST(Calls, MethodsAndConstructors) {
             c.poner()
             Console.println(c.a, d.a))",
          "12\n", ""},
+        {"while a method runs, its receiver keeps the fields it had: read by name, through self, or by a function",
+         R"(class Q {
+                Vector<int> items;
+                void por_nombre(self, int v) { items.add(v) Console.print(q.items.length(), " ") }
+                void por_self(self, int v) { items.add(v) Console.print(self.items.length(), " ") }
+                void por_funcion(self, int v) { items.add(v) mirar() }
+            }
+            Q q = Q();
+            func mirar() { Console.print(q.items.length(), " ") }
+            q.por_nombre(1)
+            q.por_self(2)
+            q.por_funcion(3)
+            Console.println(q.items))",
+         "0 1 2 [1, 2, 3]\n", ""},
+        {"methods changing collection fields of shared records change only their receiver",
+         R"(class Q {
+                Vector<int> items;
+                int n;
+                void push(self, int v) { items.add(v) n = n + 1 }
+            }
+            void local() {
+                Q a = Q();
+                a.push(1)
+                Q b = a;
+                b.push(2)
+                a.push(3)
+                Console.print(a.items, a.n, " ", b.items, b.n, " ")
+            }
+            Q q = Q();
+            q.push(0)
+            Q r = q;
+            r.push(9)
+            local()
+            Console.println(q.items, q.n, " ", r.items, r.n))",
+         "[1, 3]2 [1, 2]2 [0]1 [0, 9]2\n", ""},
         {"a method on an element of a list changes nothing visible",
          R"(class C { int a = 0 func poner(self) { a = 1 } }
             Vector<C> v = [C()];

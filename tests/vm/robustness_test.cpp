@@ -151,6 +151,13 @@ TEST(Robustness, UpdatesOfUnsharedVariablesAllocateNothingPerStep) {
         {"text append", "string s = \"\";", "s += \"x\"", "s == \"\"", "false"},
         {"struct field", "struct P { int x; }\nP p = P(0);", "p.x = i", "p.x", "19999"},
         {"stack push and pop", "Stack<int> s = Stack();", "s.push(i)\ns.pop()\ns.push(i)", "s.length()", "20000"},
+        {"method adding to a field of a global",
+         "class Q { Vector<int> items; void push(self, int v) { items.add(v) } }\nQ q = Q();", "q.push(i)",
+         "q.items.length()", "20000"},
+        {"method adding to a field of a local",
+         "class Q { Vector<int> items; void push(self, int v) { items.add(v) } }\n"
+         "void fill(int n) {\n Q q = Q();\n for k in 0..n - 1 { q.push(k) }\n Console.print(q.items.length(), \" \")\n}",
+         "if i == 0 { fill(20000) }", "\"fin\"", "20000 fin"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
