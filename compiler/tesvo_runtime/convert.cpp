@@ -249,29 +249,6 @@ bool too_many_elements(const SemaType& type) {
     return false;
 }
 
-// The default of a non-array type.
-Value scalar_default(const SemaType& t) {
-    switch (t.kind) {
-        case TypeKind::Int: case TypeKind::Short: case TypeKind::Long: case TypeKind::LongLong:
-        case TypeKind::UInt: case TypeKind::ULong:
-            return Value::integer(0);
-        case TypeKind::Float: return Value::float32(0.0f);
-        case TypeKind::Double: case TypeKind::LongDouble: return Value::float64(0.0);
-        case TypeKind::Char: return Value::character(0);
-        case TypeKind::String: return Value::string(std::string());
-        case TypeKind::Bool: return Value::boolean(false);
-        case TypeKind::Vector: return Value::empty_of(ValueKind::Vector);
-        case TypeKind::Stack: return Value::empty_of(ValueKind::Stack);
-        case TypeKind::Queue: return Value::empty_of(ValueKind::Queue);
-        case TypeKind::SetType: return Value::empty_of(ValueKind::Set);
-        case TypeKind::MapType: return Value::empty_of(ValueKind::Map);
-        case TypeKind::LinkedList: return Value::empty_of(ValueKind::LinkedList);
-        case TypeKind::Tree: return Value::empty_of(ValueKind::Tree);
-        case TypeKind::Trie: return Value::empty_of(ValueKind::Trie);
-        case TypeKind::Graph: return Value::empty_of(ValueKind::Graph);
-        default: return Value();
-    }
-}
 
 Value set_of(std::vector<Value> items) {
     ValueSet set;
@@ -348,6 +325,29 @@ Result<Value> coerce_array(Value v, const SemaType& declared, uint64_t line) {
 }
 
 }  // namespace
+
+Value scalar_default(const SemaType& t) {
+    switch (t.kind) {
+        case TypeKind::Int: case TypeKind::Short: case TypeKind::Long: case TypeKind::LongLong:
+        case TypeKind::UInt: case TypeKind::ULong:
+            return Value::integer(0);
+        case TypeKind::Float: return Value::float32(0.0f);
+        case TypeKind::Double: case TypeKind::LongDouble: return Value::float64(0.0);
+        case TypeKind::Char: return Value::character(0);
+        case TypeKind::String: return Value::string(std::string());
+        case TypeKind::Bool: return Value::boolean(false);
+        case TypeKind::Vector: return Value::empty_of(ValueKind::Vector);
+        case TypeKind::Stack: return Value::empty_of(ValueKind::Stack);
+        case TypeKind::Queue: return Value::empty_of(ValueKind::Queue);
+        case TypeKind::SetType: return Value::empty_of(ValueKind::Set);
+        case TypeKind::MapType: return Value::empty_of(ValueKind::Map);
+        case TypeKind::LinkedList: return Value::empty_of(ValueKind::LinkedList);
+        case TypeKind::Tree: return Value::empty_of(ValueKind::Tree);
+        case TypeKind::Trie: return Value::empty_of(ValueKind::Trie);
+        case TypeKind::Graph: return Value::empty_of(ValueKind::Graph);
+        default: return Value();
+    }
+}
 
 std::string_view trim_unicode_space(std::string_view text) {
     size_t start = 0;

@@ -25,6 +25,10 @@ Result<Value> cast_value(std::string_view name, Value v, uint64_t line);
 // TQ92 out-of-memory error for an array too large to build.
 Result<Value> coerce_to_type(Value v, const SemaType& declared, uint64_t line);
 
+// The start value of a non-array type: zero, empty text, false, an empty
+// collection; Void for the rest (Array, Struct, Unknown, ...).
+Value scalar_default(const SemaType& type);
+
 // The default of a declared type: Int 0, "", false, empty collections, Void for
 // struct and open types, nested arrays of defaults. Fails only with the TQ92
 // out-of-memory error (with `line`) when the array dimensions are too large.

@@ -42,28 +42,6 @@ public:
     std::vector<Value>& values;
 };
 
-Value field_default(const SemaType& type) {
-    switch (type.kind) {
-        case TypeKind::Int: case TypeKind::Short: case TypeKind::Long: case TypeKind::LongLong:
-        case TypeKind::UInt: case TypeKind::ULong:
-            return Value::integer(0);
-        case TypeKind::Float: return Value::float32(0.0f);
-        case TypeKind::Double: case TypeKind::LongDouble: return Value::float64(0.0);
-        case TypeKind::Char: return Value::character(0);
-        case TypeKind::String: return Value::string(std::string());
-        case TypeKind::Bool: return Value::boolean(false);
-        case TypeKind::Vector: return Value::empty_of(ValueKind::Vector);
-        case TypeKind::Stack: return Value::empty_of(ValueKind::Stack);
-        case TypeKind::Queue: return Value::empty_of(ValueKind::Queue);
-        case TypeKind::SetType: return Value::empty_of(ValueKind::Set);
-        case TypeKind::MapType: return Value::empty_of(ValueKind::Map);
-        case TypeKind::LinkedList: return Value::empty_of(ValueKind::LinkedList);
-        case TypeKind::Tree: return Value::empty_of(ValueKind::Tree);
-        case TypeKind::Trie: return Value::empty_of(ValueKind::Trie);
-        case TypeKind::Graph: return Value::empty_of(ValueKind::Graph);
-        default: return Value();  // Void, Auto, Unknown, Struct, ErrorType, Array
-    }
-}
 
 RuntimeError call_depth_error(uint64_t line) {
     return RuntimeError::make("TQ92", "ErrorMemoria", "Desbordamiento de pila (recursión infinita)", line);
@@ -508,7 +486,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
                 entry_layout = false;
                 v = self.field(fd.name);
             }
-            interp_.declare(sym(fd.name, fd.sym), v ? Value(*v) : field_default(fd.ty), &fd.ty);
+            interp_.declare(sym(fd.name, fd.sym), v ? Value(*v) : scalar_default(fd.ty), &fd.ty);
         }
     }
     size_t bound = 0;
@@ -574,7 +552,7 @@ TESVO_NOINLINE bool Evaluator::construct(const StructDecl& d, const Expr::Call& 
         } else if (k < d.field_inits.size() && d.field_inits[k]) {
             if (!eval(*d.field_inits[k], v)) return false;
         } else {
-            v = field_default(fd.ty);
+            v = scalar_default(fd.ty);
         }
         fresh.set_field(fd.name, std::move(v));
     }

@@ -117,9 +117,6 @@ inline bool is_collection(const Value& v) {
     return v.kind() >= ValueKind::Array && v.kind() <= ValueKind::Graph;
 }
 
-// The value a struct field starts with when nothing else gives it one.
-Value field_default(const SemaType& type);
-
 RuntimeError call_depth_error(uint64_t line);
 
 }  // namespace tesvo
