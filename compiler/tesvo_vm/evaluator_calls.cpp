@@ -343,7 +343,8 @@ Evaluator::StructInfo::Method Evaluator::method_info(Symbol name, const Function
     BodyFacts facts;
     m.uses_self = mentions_variable(interp_.symbols, decl->body, sym_self_, facts);
     m.library_only = true;
-    for (const Expr::Call* c : facts.calls) m.library_only = m.library_only && library_call(*c, *decl, owner, facts.declared);
+    for (const Expr::Call* c : facts.calls)
+        m.library_only = m.library_only && library_call(*c, *decl, owner, facts.declared);
     return m;
 }
 
@@ -452,9 +453,8 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
         if (Binding* b = interp_.find_local_binding(receiver_sym)) {
             if (same_payload(b->value, receiver)) owner = b;
         } else if (Binding* g = interp_.globals.find(receiver_sym)) {
-            if (same_payload(g->value, receiver) && method.library_only && collection_fields_hold_collections(
-                                                                                  receiver.as_struct(), decl) &&
-                !body_names(m, receiver_sym))
+            if (same_payload(g->value, receiver) && method.library_only &&
+                collection_fields_hold_collections(receiver.as_struct(), decl) && !body_names(m, receiver_sym))
                 owner = g;
         }
     }

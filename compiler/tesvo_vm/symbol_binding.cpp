@@ -1,6 +1,6 @@
 // The pre-pass of a tree-walking run: interns every name the trees use into
-// their `sym` slots. Explicit work lists, so tree depth never reaches the host
-// stack.
+// their `sym` slots, and tells which variables and calls a body has. Explicit
+// work lists, so tree depth never reaches the host stack.
 #include <vector>
 
 #include "tesvo_vm/evaluator.hpp"

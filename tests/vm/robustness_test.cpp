@@ -156,7 +156,8 @@ TEST(Robustness, UpdatesOfUnsharedVariablesAllocateNothingPerStep) {
          "q.items.length()", "20000"},
         {"method adding to a field of a local",
          "class Q { Vector<int> items; void push(self, int v) { items.add(v) } }\n"
-         "void fill(int n) {\n Q q = Q();\n for k in 0..n - 1 { q.push(k) }\n Console.print(q.items.length(), \" \")\n}",
+         "void fill(int n) {\n Q q = Q();\n for k in 0..n - 1 { q.push(k) }\n"
+         " Console.print(q.items.length(), \" \")\n}",
          "if i == 0 { fill(20000) }", "\"fin\"", "20000 fin"},
     };
     for (const Row& r : rows) {
