@@ -30,16 +30,17 @@ OptType find_field_type(const std::vector<FieldDecl>& fields, std::string_view n
     return std::nullopt;
 }
 
+namespace {
+// The type of a literal (variants IntLit to BoolLit).
+SemaType literal_type(const Expr& e) {
+    static constexpr TypeKind kinds[] = {TypeKind::Int,  TypeKind::Float,  TypeKind::Double,
+                                         TypeKind::Char, TypeKind::String, TypeKind::Bool};
+    return SemaType(kinds[e.index()]);
+}
+}  // namespace
+
 OptType Sema::infer_expr_type(const Expr& e, bool lenient) {
-    switch (e.index()) {
-        case 0: return SemaType(TypeKind::Int);
-        case 1: return SemaType(TypeKind::Float);
-        case 2: return SemaType(TypeKind::Double);
-        case 3: return SemaType(TypeKind::Char);
-        case 4: return SemaType(TypeKind::String);
-        case 5: return SemaType(TypeKind::Bool);
-        default: break;
-    }
+    if (e.index() <= 5) return literal_type(e);
     if (const auto* v = e.get_if<Expr::Var>()) {
         if (const VarInfo* info = scopes_.find(v->name)) {
             if (!info->initialized) report(uninitialized_variable_error(v->name, v->span));
@@ -168,15 +169,7 @@ OptType Sema::static_expr_type(const Expr& e) {
 }
 
 OptType Sema::static_type_uncached(const Expr& e) {
-    switch (e.index()) {
-        case 0: return SemaType(TypeKind::Int);
-        case 1: return SemaType(TypeKind::Float);
-        case 2: return SemaType(TypeKind::Double);
-        case 3: return SemaType(TypeKind::Char);
-        case 4: return SemaType(TypeKind::String);
-        case 5: return SemaType(TypeKind::Bool);
-        default: break;
-    }
+    if (e.index() <= 5) return literal_type(e);
     if (const auto* v = e.get_if<Expr::Var>()) {
         if (const VarInfo* info = scopes_.find(v->name)) return info->ty;
         return std::nullopt;

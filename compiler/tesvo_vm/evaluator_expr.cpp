@@ -65,6 +65,20 @@ TESVO_NOINLINE bool Evaluator::eval_ternary(const Expr::Ternary& e, Value& out) 
 
 namespace {
 
+// The six comparisons of two numbers read as doubles, as eval_binary
+// compares them; false for any other operator.
+inline bool compare_operator(BinaryOp op, double a, double b, Value& acc) {
+    switch (op) {
+        case BinaryOp::Eq: acc = bool_value(a == b); return true;
+        case BinaryOp::Ne: acc = bool_value(a != b); return true;
+        case BinaryOp::Lt: acc = bool_value(a < b); return true;
+        case BinaryOp::Le: acc = bool_value(a <= b); return true;
+        case BinaryOp::Gt: acc = bool_value(a > b); return true;
+        case BinaryOp::Ge: acc = bool_value(a >= b); return true;
+        default: return false;
+    }
+}
+
 // The common operators on two Ints, with exactly eval_binary's results
 // (arithmetic in 64-bit floating point, saturated back; comparison as
 // doubles). False leaves the pair to eval_binary.
@@ -89,13 +103,7 @@ inline bool int_operator(BinaryOp op, Value& acc, const Value& right) {
             acc = Value::integer(x % y);
             return true;
         }
-        case BinaryOp::Eq: acc = bool_value(a == b); return true;
-        case BinaryOp::Ne: acc = bool_value(a != b); return true;
-        case BinaryOp::Lt: acc = bool_value(a < b); return true;
-        case BinaryOp::Le: acc = bool_value(a <= b); return true;
-        case BinaryOp::Gt: acc = bool_value(a > b); return true;
-        case BinaryOp::Ge: acc = bool_value(a >= b); return true;
-        default: return false;
+        default: return compare_operator(op, a, b, acc);
     }
 }
 
@@ -122,13 +130,7 @@ inline bool double_operator(BinaryOp op, Value& acc, const Value& right) {
             if (b == 0.0) return false;
             acc = Value::float64(a / b);
             return true;
-        case BinaryOp::Eq: acc = bool_value(a == b); return true;
-        case BinaryOp::Ne: acc = bool_value(a != b); return true;
-        case BinaryOp::Lt: acc = bool_value(a < b); return true;
-        case BinaryOp::Le: acc = bool_value(a <= b); return true;
-        case BinaryOp::Gt: acc = bool_value(a > b); return true;
-        case BinaryOp::Ge: acc = bool_value(a >= b); return true;
-        default: return false;
+        default: return compare_operator(op, a, b, acc);
     }
 }
 
