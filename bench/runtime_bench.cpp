@@ -3,6 +3,10 @@
 // copy-and-write-back path alike.
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/methods.hpp"
 
@@ -68,4 +72,18 @@ BENCHMARK(BM_MapPut_WriteBack) TESVO_SIZES;
 }  // namespace
 }  // namespace tesvo
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Repetitions should time the collections, not the system zeroing fresh
+    // pages: glibc returns freed blocks above 32 MiB to the system, so without
+    // this every repetition at 10^6 (and none at 10^5) faults its memory in
+    // anew. bench/scaling times single runs in fresh processes instead.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -104,7 +104,7 @@ size_t find_flat(const detail::OrderedTable<Entry>& table, const Value& key) {
     if (pos != detail::OrderedTable<Entry>::npos || !key.is_numeric()) return pos;
     const auto& entries = ValueInternals::entries(table);
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].live && entries[i].key.is_numeric() && num(entries[i].key) == num(key)) return i;
+        if (entries[i].live() && entries[i].key.is_numeric() && num(entries[i].key) == num(key)) return i;
     return detail::OrderedTable<Entry>::npos;
 }
 
@@ -199,7 +199,7 @@ Step step_table(Frame& f, const detail::OrderedTable<Entry>& ta, const detail::O
             if (!r) return finish(false);
             next_entry();
         }
-        while (f.i < ea.size() && !ea[f.i].live) ++f.i;
+        while (f.i < ea.size() && !ea[f.i].live()) ++f.i;
         if (f.i == ea.size()) return finish(true);
         const Value& key = ea[f.i].key;
         if (flat(key)) {

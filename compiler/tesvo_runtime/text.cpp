@@ -144,7 +144,7 @@ const Value* next_child(std::string& out, DisplayFrame& f) {
         }
         case ValueKind::Set: {
             const auto& entries = ValueInternals::entries(v.as_set());
-            while (f.i < entries.size() && !entries[f.i].live) ++f.i;
+            while (f.i < entries.size() && !entries[f.i].live()) ++f.i;
             if (f.i == entries.size()) return nullptr;
             if (f.printed) out += ", ";
             f.printed = true;
@@ -157,7 +157,7 @@ const Value* next_child(std::string& out, DisplayFrame& f) {
                 out += ": ";
                 return &entries[f.i++].value;
             }
-            while (f.i < entries.size() && !entries[f.i].live) ++f.i;
+            while (f.i < entries.size() && !entries[f.i].live()) ++f.i;
             if (f.i == entries.size()) return nullptr;
             if (f.printed) out += ", ";
             f.printed = true;

@@ -295,8 +295,12 @@ Value Value::with_kind(ValueKind kind) && {
 uint64_t value_hash(const Value& v) {
     const uint64_t seed = mix64(static_cast<uint64_t>(v.kind()) + 1);
     switch (v.kind()) {
-        // Same-variant identity: an Int compares exactly, so hash it exactly.
-        case ValueKind::Int: return combine(seed, static_cast<uint64_t>(v.as_int()));
+        // Same-variant identity: an Int compares exactly, so it is its own
+        // hash. Consecutive keys then fill neighbouring slots (the table's probe
+        // sequence spreads strided keys), which keeps big integer sets in cache.
+        case ValueKind::Int: return static_cast<uint64_t>(v.as_int());
+        // Never kErasedHash: that value marks erased table entries.
+        case ValueKind::Void: return 0;
         case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
             return hash_sequence(seed, v.as_list());
         case ValueKind::Queue: case ValueKind::LinkedList: return hash_sequence(seed, v.as_deque());
@@ -326,9 +330,43 @@ namespace detail {
 namespace {
 // At most 3/4 of the slots in use (tombstones included): short probe runs.
 constexpr bool over_load(size_t used, size_t slots) { return used * 4 > slots * 3; }
-// The slot index comes from the hash's low bits, the tag from its top bits.
-constexpr uint8_t tag_of(uint64_t hash) { return static_cast<uint8_t>(0x80 | (hash >> 57)); }
+// Hashes may keep their keys' order (an Int is its own hash), so the tag mixes
+// all of the hash's bits into its top ones.
+constexpr uint8_t tag_of(uint64_t hash) { return static_cast<uint8_t>(0x80 | ((hash * 0x9e3779b97f4a7c15ULL) >> 57)); }
 constexpr bool is_full(uint8_t ctrl) { return ctrl >= 0x80; }
+
+// The slots a hash visits: a short run of neighbours from its low bits (so
+// consecutive Int keys fill neighbouring slots), then jumps driven by a mix of
+// the whole hash, so keys that agree in their low bits (multiples of a power
+// of two) part ways at the first jump. Once the mixed bits are used up the
+// jumps follow i -> 5i + 1, which reaches every slot of a power-of-two table,
+// so a probe always meets an empty slot.
+class Probe {
+public:
+    Probe(uint64_t hash, size_t mask) : hash_(hash), mask_(mask), base_(hash & mask), i_(base_) {}
+    size_t slot() const { return i_; }
+    void next() {
+        if (++run_ < kRun) {
+            i_ = (i_ + 1) & mask_;
+            return;
+        }
+        run_ = 0;
+        perturb_ = first_jump_ ? mix64(hash_) : perturb_ >> 5;
+        first_jump_ = false;
+        base_ = (base_ * 5 + 1 + perturb_) & mask_;
+        i_ = base_;
+    }
+
+private:
+    static constexpr unsigned kRun = 8;
+    uint64_t hash_;
+    size_t mask_;
+    size_t base_;
+    size_t i_;
+    uint64_t perturb_ = 0;
+    unsigned run_ = 0;
+    bool first_jump_ = true;
+};
 
 // A hint to start loading a line that is about to be read or written, so that
 // two cache misses of one insert overlap instead of queueing.
@@ -376,7 +414,8 @@ size_t OrderedTable<Entry>::locate(const Value& key, uint64_t hash, size_t& slot
     const size_t mask = ctrl_.size() - 1;
     const uint8_t tag = tag_of(hash);
     prefetch<1>(&refs_[hash & mask]);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (Probe p(hash, mask);; p.next()) {
+        const size_t i = p.slot();
         const uint8_t c = ctrl_[i];
         if (c == tag) {
             const size_t pos = refs_[i];
@@ -393,10 +432,9 @@ size_t OrderedTable<Entry>::locate(const Value& key, uint64_t hash, size_t& slot
 
 template <class Entry>
 size_t OrderedTable<Entry>::free_slot(uint64_t hash) const {
-    const size_t mask = ctrl_.size() - 1;
-    size_t i = hash & mask;
-    while (is_full(ctrl_[i])) i = (i + 1) & mask;
-    return i;
+    Probe p(hash, ctrl_.size() - 1);
+    while (is_full(ctrl_[p.slot()])) p.next();
+    return p.slot();
 }
 
 template <class Entry>
@@ -405,7 +443,8 @@ void OrderedTable<Entry>::candidates(uint64_t hash, std::vector<size_t>& out) co
     if (ctrl_.empty()) return;
     const size_t mask = ctrl_.size() - 1;
     const uint8_t tag = tag_of(hash);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (Probe p(hash, mask);; p.next()) {
+        const size_t i = p.slot();
         const uint8_t c = ctrl_[i];
         if (c == kEmpty) return;
         if (c == tag && entries_[refs_[i]].hash == hash) out.push_back(refs_[i]);
@@ -429,10 +468,11 @@ void OrderedTable<Entry>::rehash(size_t want) {
             prefetch<1>(&ctrl_[ahead]);
             prefetch<1>(&refs_[ahead]);
         }
-        if (!entries_[pos].live) continue;
+        if (!entries_[pos].live()) continue;
         const uint64_t hash = entries_[pos].hash;
-        size_t i = hash & mask;
-        while (ctrl_[i] != kEmpty) i = (i + 1) & mask;
+        Probe p(hash, mask);
+        while (ctrl_[p.slot()] != kEmpty) p.next();
+        const size_t i = p.slot();
         ctrl_[i] = tag_of(hash);
         refs_[i] = static_cast<uint32_t>(pos);
         ++used_slots_;
@@ -449,7 +489,6 @@ size_t OrderedTable<Entry>::place(size_t slot, Entry entry) {
     if (ctrl_[slot] == kEmpty) ++used_slots_;
     ctrl_[slot] = tag_of(entry.hash);
     refs_[slot] = static_cast<uint32_t>(pos);
-    entry.live = true;
     entries_.push_back(std::move(entry));
     ++live_;
     return pos;
@@ -461,15 +500,15 @@ bool OrderedTable<Entry>::erase(const Value& key) {
     const uint64_t hash = value_hash(key);
     const size_t mask = ctrl_.size() - 1;
     const uint8_t tag = tag_of(hash);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (Probe p(hash, mask);; p.next()) {
+        const size_t i = p.slot();
         const uint8_t c = ctrl_[i];
         if (c == kEmpty) return false;
         if (c != tag) continue;
         Entry& e = entries_[refs_[i]];
         if (e.hash != hash || !same_member(e.key, key)) continue;
         ctrl_[i] = kTombstone;
-        e = Entry{};
-        e.live = false;
+        e.erase();
         --live_;
         const size_t dead = entries_.size() - live_;
         if (live_ == 0) {
@@ -485,11 +524,11 @@ template <class Entry>
 void OrderedTable<Entry>::compact() {
     size_t out = 0;
     for (size_t pos = 0; pos < entries_.size(); ++pos) {
-        if (!entries_[pos].live) continue;
+        if (!entries_[pos].live()) continue;
         if (out != pos) entries_[out] = std::move(entries_[pos]);
         ++out;
     }
-    entries_.resize(out);
+    entries_.shrink_to(out);
     rehash(live_);
 }
 
@@ -501,7 +540,7 @@ const Entry& OrderedTable<Entry>::front() const {
 template <class Entry>
 const Entry& OrderedTable<Entry>::back() const {
     size_t pos = entries_.size();
-    while (pos > 0 && !entries_[pos - 1].live) --pos;
+    while (pos > 0 && !entries_[pos - 1].live()) --pos;
     assert(pos > 0);
     return entries_[pos - 1];
 }
@@ -515,7 +554,7 @@ bool ValueSet::insert(Value v) {
     const uint64_t h = value_hash(v);
     size_t slot;
     if (locate(v, h, slot) != npos) return false;
-    place(slot, SetEntry{std::move(v), h, true});
+    place(slot, SetEntry{std::move(v), h});
     return true;
 }
 
@@ -539,7 +578,7 @@ bool ValueMap::insert_or_assign(Value key, Value value) {
         entries_[pos].value = std::move(value);
         return false;
     }
-    place(slot, MapEntry{std::move(key), std::move(value), h, true});
+    place(slot, MapEntry{std::move(key), std::move(value), h});
     return true;
 }
 
@@ -547,7 +586,7 @@ bool ValueMap::insert(Value key, Value value) {
     const uint64_t h = value_hash(key);
     size_t slot;
     if (locate(key, h, slot) != npos) return false;
-    place(slot, MapEntry{std::move(key), std::move(value), h, true});
+    place(slot, MapEntry{std::move(key), std::move(value), h});
     return true;
 }
 
@@ -565,7 +604,7 @@ Value& ValueMap::get_or_insert(Value key) {
     const uint64_t h = value_hash(key);
     size_t slot;
     size_t pos = locate(key, h, slot);
-    if (pos == npos) pos = place(slot, MapEntry{std::move(key), Value(), h, true});
+    if (pos == npos) pos = place(slot, MapEntry{std::move(key), Value(), h});
     return entries_[pos].value;
 }
 

@@ -11,6 +11,7 @@
 // worklist, never host recursion, so a value nested 100 000 levels deep is freed
 // safely.
 #pragma once
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "tesvo_ast/types.hpp"
+#include "tesvo_runtime/reloc_vector.hpp"
 
 namespace tesvo {
 
@@ -110,10 +112,12 @@ public:
 
     // ---- construction -------------------------------------------------------
     static Value integer(int64_t v) { Value r(ValueKind::Int); r.u_.i = v; return r; }
-    static Value float32(float v) { Value r(ValueKind::Float); r.u_.f = v; return r; }
+    // Small scalars fill the whole payload word, so copying the Value right
+    // after making it reads one store instead of waiting on two partial ones.
+    static Value float32(float v) { Value r(ValueKind::Float); r.u_.i = std::bit_cast<uint32_t>(v); return r; }
     static Value float64(double v) { Value r(ValueKind::Double); r.u_.d = v; return r; }
-    static Value character(char32_t v) { Value r(ValueKind::Char); r.u_.c = v; return r; }
-    static Value boolean(bool v) { Value r(ValueKind::Bool); r.u_.b = v; return r; }
+    static Value character(char32_t v) { Value r(ValueKind::Char); r.u_.i = static_cast<int64_t>(v); return r; }
+    static Value boolean(bool v) { Value r(ValueKind::Bool); r.u_.i = v ? 1 : 0; return r; }
     static Value void_value() { return Value(); }
     static Value string(std::string text);
     static Value string(std::string_view text) { return string(std::string(text)); }
@@ -154,10 +158,10 @@ public:
     bool is_shared() const { return use_count() > 1; }
 
     int64_t as_int() const { assert(kind_ == ValueKind::Int); return u_.i; }
-    float as_float() const { assert(kind_ == ValueKind::Float); return u_.f; }
+    float as_float() const { assert(kind_ == ValueKind::Float); return std::bit_cast<float>(static_cast<uint32_t>(u_.i)); }
     double as_double() const { assert(kind_ == ValueKind::Double); return u_.d; }
-    char32_t as_char() const { assert(kind_ == ValueKind::Char); return u_.c; }
-    bool as_bool() const { assert(kind_ == ValueKind::Bool); return u_.b; }
+    char32_t as_char() const { assert(kind_ == ValueKind::Char); return static_cast<char32_t>(u_.i); }
+    bool as_bool() const { assert(kind_ == ValueKind::Bool); return u_.i != 0; }
 
     // Read access to a payload; the kind must match (asserted).
     const std::string& as_string() const;
@@ -212,10 +216,7 @@ private:
     ValueKind kind_;
     union Bits {
         int64_t i;
-        float f;
         double d;
-        char32_t c;
-        bool b;
         detail::Box* p;
     } u_;
 
@@ -238,16 +239,22 @@ uint64_t value_hash(const Value& v);
 // The identity of Set members and Map keys.
 bool same_member(const Value& a, const Value& b);
 
+// An erased entry keeps its place until compaction, marked by a Void key with
+// a hash no Void key has (value_hash gives Void a fixed other value); the mark
+// costs no extra field, so an entry stays as small as its Values and hash.
+inline constexpr uint64_t kErasedHash = ~uint64_t{0};
 struct SetEntry {
     Value key;
     uint64_t hash = 0;
-    bool live = true;
+    bool live() const { return hash != kErasedHash || key.kind() != ValueKind::Void; }
+    void erase() { *this = SetEntry{Value(), kErasedHash}; }
 };
 struct MapEntry {
     Value key;
     Value value;
     uint64_t hash = 0;
-    bool live = true;
+    bool live() const { return hash != kErasedHash || key.kind() != ValueKind::Void; }
+    void erase() { *this = MapEntry{Value(), Value(), kErasedHash}; }
 };
 
 namespace detail {
@@ -259,7 +266,7 @@ public:
     // Iterates the live entries in insertion order.
     template <bool Const>
     class Iter {
-        using Vec = std::conditional_t<Const, const std::vector<Entry>, std::vector<Entry>>;
+        using Vec = std::conditional_t<Const, const RelocVector<Entry>, RelocVector<Entry>>;
 
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -277,7 +284,7 @@ public:
         bool operator!=(const Iter& o) const { return i_ != o.i_; }
 
     private:
-        void skip() { while (i_ < v_->size() && !(*v_)[i_].live) ++i_; }
+        void skip() { while (i_ < v_->size() && !(*v_)[i_].live()) ++i_; }
         Vec* v_ = nullptr;
         size_t i_ = 0;
     };
@@ -311,12 +318,13 @@ protected:
     // Stores a fresh entry at the slot locate() gave; returns its position.
     size_t place(size_t slot, Entry entry);
     void candidates(uint64_t hash, std::vector<size_t>& out) const;
-    std::vector<Entry> entries_;
+    RelocVector<Entry> entries_;
 
 private:
-    // Open addressing with linear probing (index from the hash's low bits, at
-    // most 3/4 of the slots in use) over two parallel arrays: ctrl_ has one byte
-    // per slot (empty, tombstone, or 0x80 | the hash's top 7 bits) and refs_ the
+    // Open addressing (runs of neighbouring slots from the hash's low bits, then
+    // jumps that fold in its higher bits; at most 3/4 of the slots in use) over
+    // two parallel arrays: ctrl_ has one byte per slot (empty, tombstone, or
+    // 0x80 | a 7-bit tag mixed from the whole hash) and refs_ the
     // entry position of a full slot. A probe scans the compact ctrl_ bytes and
     // reads refs_ and the entries only when a tag matches, so adding a new key
     // reads no entry at all and only appends to the entries array.
@@ -439,11 +447,11 @@ struct ErrorBox : Box { ErrorVal e; };
 struct ValueInternals {
     template <class B>
     static B* box(const Value& v) { return static_cast<B*>(v.u_.p); }
-    // The raw entry storage, dead entries included (check `live`).
+    // The raw entry storage, erased entries included (check `live()`).
     template <class E>
-    static std::vector<E>& entries(detail::OrderedTable<E>& t) { return t.entries_; }
+    static detail::RelocVector<E>& entries(detail::OrderedTable<E>& t) { return t.entries_; }
     template <class E>
-    static const std::vector<E>& entries(const detail::OrderedTable<E>& t) { return t.entries_; }
+    static const detail::RelocVector<E>& entries(const detail::OrderedTable<E>& t) { return t.entries_; }
     // Positions of the live entries whose stored hash equals `hash`.
     template <class E>
     static void candidates(const detail::OrderedTable<E>& t, uint64_t hash, std::vector<size_t>& out) {

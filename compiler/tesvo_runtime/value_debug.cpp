@@ -207,11 +207,11 @@ private:
 
     // Set and Map entries in insertion order (queued in reverse).
     template <class Entry>
-    void push_entries(const std::vector<Entry>& entries) {
+    void push_entries(const detail::RelocVector<Entry>& entries) {
         size_t first_live = 0;
-        while (first_live < entries.size() && !entries[first_live].live) ++first_live;
+        while (first_live < entries.size() && !entries[first_live].live()) ++first_live;
         for (size_t i = entries.size(); i-- > first_live;) {
-            if (!entries[i].live) continue;
+            if (!entries[i].live()) continue;
             if constexpr (std::is_same_v<Entry, MapEntry>) {
                 push_value(entries[i].value);
                 push_text(": ");

@@ -123,10 +123,12 @@ TEST(ValueTable, SetGrowsThroughManySizesAndErasesBackToEmpty) {
     EXPECT_EQ(s.size(), 1u);
 }
 
-// Integer keys whose low bits agree (the index is taken from the low bits of the
-// mixed hash, so these must spread like any others) and far-apart extremes.
+// An Int is its own hash, so integer keys whose low bits agree (multiples of a
+// power of two, or of the table's size minus one) must still find free slots
+// through the probe's jumps; and far-apart extremes.
 TEST(ValueTable, StructuredIntegerKeys) {
-    for (int64_t stride : {int64_t{1}, int64_t{1} << 10, int64_t{1} << 32, int64_t{1} << 48}) {
+    for (int64_t stride : {int64_t{1}, int64_t{-1}, int64_t{1} << 10, (int64_t{1} << 15) - 1, int64_t{1} << 20,
+                           int64_t{1} << 32, int64_t{1} << 48, (int64_t{1} << 32) + 1}) {
         ValueMap m;
         constexpr int64_t kN = 20000;
         for (int64_t i = 0; i < kN; ++i) m.insert_or_assign(Value::integer(i * stride), Value::integer(i));
@@ -143,6 +145,34 @@ TEST(ValueTable, StructuredIntegerKeys) {
     EXPECT_EQ(s.size(), 6u);
     EXPECT_TRUE(s.contains(Value::integer(INT64_MIN)));
     EXPECT_FALSE(s.contains(Value::float64(0.0)));  // a Set member is identified by variant too
+}
+
+// Erased entries are marked by a Void key with a reserved hash: a live Void
+// member and the Int -1 (whose hash is every bit set) must never look erased.
+TEST(ValueTable, ErasedMarksNeverHideLiveMembers) {
+    ValueSet s;
+    ASSERT_TRUE(s.insert(Value::integer(-1)));
+    ASSERT_TRUE(s.insert(Value()));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(s.insert(Value::integer(i)));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(s.erase(Value::integer(i)));  // compacts on the way
+    std::vector<Value> order = s.to_vector();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].as_int(), -1);
+    EXPECT_EQ(order[1].kind(), ValueKind::Void);
+    EXPECT_TRUE(s.contains(Value()));
+    EXPECT_TRUE(s.erase(Value()));
+    EXPECT_FALSE(s.contains(Value()));
+    EXPECT_TRUE(same_member(s.front().key, Value::integer(-1)));
+    EXPECT_TRUE(same_member(s.back().key, Value::integer(-1)));
+
+    ValueMap m;
+    m.insert_or_assign(Value(), Value());
+    m.insert_or_assign(Value::integer(-1), Value());
+    ASSERT_TRUE(m.erase(Value::integer(-1)));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m.keys().size(), 1u);
+    EXPECT_NE(m.find(Value()), nullptr);
+    EXPECT_EQ(value_to_display(Value::map(m)), value_to_display(Value::map(ValueMap(m))));
 }
 
 }  // namespace
