@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 #include <iostream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,10 @@ bool is_quit_word(std::string_view line) {
 // recorded when the binding still has the type the checker gave it.
 void refresh_session_variables(ReplSession& session) {
     std::vector<std::pair<std::string, VarInfo>> previous = std::move(session.context.variables);
+    // Indexed by name so that a session with many variables stays linear per line.
+    std::unordered_map<std::string_view, const VarInfo*> earlier;
+    earlier.reserve(previous.size());
+    for (const auto& [old_name, old_info] : previous) earlier.emplace(old_name, &old_info);
     std::vector<std::pair<std::string, VarInfo>> now;
     const Interpreter& interp = session.interpreter;
     now.reserve(interp.globals.size());
@@ -45,12 +50,10 @@ void refresh_session_variables(ReplSession& session) {
         info.ty = binding.declared;
         info.initialized = true;
         const std::string& name = interp.symbols.name(symbol);
-        for (const auto& [old_name, old_info] : previous) {
-            if (old_name == name && old_info.ty == binding.declared) {
-                info.is_const = old_info.is_const;
-                info.const_value = old_info.const_value;
-                break;
-            }
+        auto found = earlier.find(name);
+        if (found != earlier.end() && found->second->ty == binding.declared) {
+            info.is_const = found->second->is_const;
+            info.const_value = found->second->const_value;
         }
         now.emplace_back(name, std::move(info));
     }
@@ -111,15 +114,20 @@ bool eval_line(ReplSession& session, std::string_view line, std::ostream& err) {
     // The line is accepted: its functions and structs replace earlier ones of
     // the same name, and it runs together with everything declared so far.
     remember_repl_line(session.context, checker, parsed.program);
+    // The session's declarations are lent to the run and taken back after it,
+    // so a long session does not copy every earlier declaration once per line.
     std::vector<Program> programs(1);
     programs[0].statements = std::move(parsed.program.statements);
-    programs[0].functions = session.context.functions;
-    programs[0].structs = session.context.structs;
-    programs[0].imports = session.context.imports;
+    programs[0].functions = std::move(session.context.functions);
+    programs[0].structs = std::move(session.context.structs);
+    programs[0].imports = std::move(session.context.imports);
 
     Interpreter& interp = session.interpreter;
     size_t reported = interp.errors.size();
     run_program(interp, programs, RunIo{&err, session.input});
+    session.context.functions = std::move(programs[0].functions);
+    session.context.structs = std::move(programs[0].structs);
+    session.context.imports = std::move(programs[0].imports);
     interp.out->flush();
     for (size_t i = reported; i < interp.errors.size(); ++i) err << interp.errors[i] << "\n";
     err.flush();

@@ -2,6 +2,7 @@
 #include "tesvoi/runner.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <utility>
 
@@ -45,6 +46,11 @@ struct LoadFrame {
 std::optional<std::string> open_module(ModuleLoader& loader, const fs::path& path, bool is_library,
                                        std::optional<LoadFrame>& frame) {
     frame.reset();
+    if (path.native().find('\0') != std::string::npos) {
+        // The system would see the name cut short at the NUL and open some
+        // other file; such a name names no file at all.
+        return "no se pudo abrir '" + path.string() + "': " + system_error_text(EINVAL);
+    }
     PathResult canon = canonical_path(path);
     if (!canon.ok() && is_library) {
         // Library names arrive lower-cased for a case-insensitive file system;

@@ -128,6 +128,34 @@ std::string_view find_line(std::string_view source, uint64_t line) {
 // exhausting memory.
 constexpr uint64_t kMaxMarkerWidth = uint64_t(1) << 24;
 
+// A source line longer than this is shown as a window around the marker,
+// with "..." where it was cut: one stray token per byte of a megabyte-long
+// line would otherwise echo the whole line once per diagnostic.
+constexpr size_t kLongLine = 4096;
+constexpr size_t kWindowBefore = 512;
+constexpr size_t kWindowWidth = 1024;
+
+bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The part of a long line that is shown, and where the marker starts in it.
+struct ShownLine {
+    std::string text;
+    uint64_t spaces;
+};
+
+ShownLine window_of(std::string_view line, uint64_t spaces) {
+    size_t from = spaces > kWindowBefore ? static_cast<size_t>(std::min<uint64_t>(spaces - kWindowBefore, line.size())) : 0;
+    while (from > 0 && from < line.size() && utf8_continuation(line[from])) --from;
+    size_t to = std::min(line.size(), from + kWindowWidth);
+    while (to < line.size() && to > from && utf8_continuation(line[to])) --to;
+    ShownLine shown;
+    if (from > 0) shown.text = "...";
+    shown.text.append(line.substr(from, to - from));
+    if (to < line.size()) shown.text += "...";
+    shown.spaces = spaces - from + (from > 0 ? 3 : 0);
+    return shown;
+}
+
 void render_line(const Diagnostic& d, std::string_view line_text, std::string_view file_name,
                  std::ostream& out) {
     std::string buf;
@@ -158,12 +186,19 @@ void render_line(const Diagnostic& d, std::string_view line_text, std::string_vi
     if (num.size() < 3) buf.append(3 - num.size(), ' ');
     buf += num;
     buf += "| ";
-    buf += line_text;
+    uint64_t spaces = d.span.column > 1 ? d.span.column - 1 : 0;
+    uint64_t carets = d.span.length == 0 ? 1 : d.span.length;
+    if (line_text.size() > kLongLine) {
+        ShownLine shown = window_of(line_text, spaces);
+        buf += shown.text;
+        spaces = shown.spaces;
+        carets = std::min<uint64_t>(carets, shown.text.size() > spaces ? shown.text.size() - spaces : 1);
+    } else {
+        buf += line_text;
+    }
     emit();
 
     buf += "   | ";
-    uint64_t spaces = d.span.column > 1 ? d.span.column - 1 : 0;
-    uint64_t carets = d.span.length == 0 ? 1 : d.span.length;
     buf.append(static_cast<size_t>(std::min(spaces, kMaxMarkerWidth)), ' ');
     buf.append(static_cast<size_t>(std::min(carets, kMaxMarkerWidth)), '^');
     emit();

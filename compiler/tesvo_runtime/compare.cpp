@@ -2,6 +2,7 @@
 // nested values runs on an explicit stack, so depth never reaches the host stack.
 #include "tesvo_runtime/compare.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string_view>
@@ -96,27 +97,25 @@ bool flat(const Value& v) {
     }
 }
 
-// Position in `table` of an entry equal to the flat `key`: its own identity
-// first, then any number equal as a 64-bit float (an Int key 1 matches 1.0).
-template <class Entry>
-size_t find_flat(const detail::OrderedTable<Entry>& table, const Value& key) {
-    size_t pos = table.find_pos(key);
-    if (pos != detail::OrderedTable<Entry>::npos || !key.is_numeric()) return pos;
-    const auto& entries = ValueInternals::entries(table);
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].live() && entries[i].key.is_numeric() && num(entries[i].key) == num(key)) return i;
-    return detail::OrderedTable<Entry>::npos;
-}
-
 // One pending comparison of two values that hold nested values.
 struct Frame {
     const Value* a = nullptr;
     const Value* b = nullptr;
     size_t i = 0;       // next element / field / entry of a
-    int phase = 0;      // Set/Map: 0 look for a match, 1 testing a candidate key, 2 testing the value
+    // Set/Map: 0 look for a match, 1 testing a candidate key, 2 testing the
+    // value, 3 testing the value of a paired number (pairs[pi])
+    int phase = 0;
     bool waiting = false;
     std::vector<size_t> cands;  // Set/Map: candidate positions in b for a's current nested key
     size_t ci = 0;
+    // Set/Map: positions in a of numbers whose own identity b lacks (1 when b
+    // holds 1.0); paired with b's such numbers once all of a was seen.
+    std::vector<size_t> loose;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    size_t pi = 0;
+    // Set/Map: b's nested members already matched by an earlier member of a
+    // (past 2^53 two unequal lists of a can both equal one list of b).
+    std::vector<bool> claimed;
     TreeSet::const_iterator ta, tb;
 };
 
@@ -170,8 +169,55 @@ Step step_struct(Frame& f, bool r) {
     return child(&sa.fields[f.i].second, other);
 }
 
-// Set and Map: every member (key) of a has a match in b; for a Map the values
-// of the matched keys must be equal too.
+// Numbers of one table, ordered by value as 64-bit floats and then by place:
+// the order depends on that table alone.
+template <class Entries>
+void sort_numbers(std::vector<size_t>& pos, const Entries& entries) {
+    std::stable_sort(pos.begin(), pos.end(),
+                     [&](size_t x, size_t y) { return num(entries[x].key) < num(entries[y].key); });
+}
+
+// Pairs a's numbers that have no identical member in b with b's numbers that
+// have none in a: the k-th smallest of each side, which must be equal as
+// 64-bit floats. Pairing one to one (rather than letting every number of a
+// take any equal number of b) keeps the answer independent of the operands'
+// order: {1, 1.0} is not {1, 2.0}, from either side.
+template <class Entry>
+bool pair_numbers(Frame& f, const detail::OrderedTable<Entry>& ta, const detail::OrderedTable<Entry>& tb) {
+    const auto& ea = ValueInternals::entries(ta);
+    const auto& eb = ValueInternals::entries(tb);
+    // A NaN equals nothing, so it pairs with nothing (and must not reach the sort).
+    for (size_t x : f.loose)
+        if (std::isnan(num(ea[x].key))) return false;
+    std::vector<size_t> other;
+    for (size_t j = 0; j < eb.size(); ++j) {
+        if (!eb[j].live() || !eb[j].key.is_numeric()) continue;
+        if (ta.find_pos(eb[j].key) != detail::OrderedTable<Entry>::npos) continue;
+        if (std::isnan(num(eb[j].key)) || other.size() == f.loose.size()) return false;
+        other.push_back(j);
+    }
+    if (other.size() != f.loose.size()) return false;
+    sort_numbers(f.loose, ea);
+    sort_numbers(other, eb);
+    f.pairs.clear();
+    for (size_t k = 0; k < other.size(); ++k) {
+        if (num(ea[f.loose[k]].key) != num(eb[other[k]].key)) return false;
+        f.pairs.emplace_back(f.loose[k], other[k]);
+    }
+    return true;
+}
+
+// Moves to the next candidate that no earlier member of a has matched.
+bool next_candidate(Frame& f) {
+    do {
+        ++f.ci;
+    } while (f.ci < f.cands.size() && !f.claimed.empty() && f.claimed[f.cands[f.ci]]);
+    return f.ci < f.cands.size();
+}
+
+// Set and Map: every member (key) of a matches one member of b: its own
+// identity, an equal nested member, or (numbers) one paired number; for a Map
+// the values of matched keys must be equal too.
 template <class Entry, bool IsMap>
 Step step_table(Frame& f, const detail::OrderedTable<Entry>& ta, const detail::OrderedTable<Entry>& tb,
                 bool r) {
@@ -184,13 +230,15 @@ Step step_table(Frame& f, const detail::OrderedTable<Entry>& ta, const detail::O
     for (;;) {
         if (f.phase == 1) {  // result of comparing a's key with candidate ci
             if (r) {
+                if (f.claimed.empty()) f.claimed.assign(eb.size(), false);
+                f.claimed[f.cands[f.ci]] = true;
                 if constexpr (IsMap) {
                     f.phase = 2;
                     return child(&ea[f.i].value, &eb[f.cands[f.ci]].value);
                 } else {
                     next_entry();
                 }
-            } else if (++f.ci < f.cands.size()) {
+            } else if (next_candidate(f)) {
                 return child(&ea[f.i].key, &eb[f.cands[f.ci]].key);
             } else {
                 return finish(false);
@@ -198,13 +246,34 @@ Step step_table(Frame& f, const detail::OrderedTable<Entry>& ta, const detail::O
         } else if (f.phase == 2) {  // result of comparing the two values
             if (!r) return finish(false);
             next_entry();
+        } else if (f.phase == 3) {  // result of comparing a paired number's values
+            if constexpr (IsMap) {
+                if (!r) return finish(false);
+                if (++f.pi == f.pairs.size()) return finish(true);
+                return child(&ea[f.pairs[f.pi].first].value, &eb[f.pairs[f.pi].second].value);
+            }
         }
         while (f.i < ea.size() && !ea[f.i].live()) ++f.i;
-        if (f.i == ea.size()) return finish(true);
+        if (f.i == ea.size()) {
+            if (f.loose.empty()) return finish(true);
+            if (!pair_numbers(f, ta, tb)) return finish(false);
+            if constexpr (IsMap) {
+                f.phase = 3;
+                f.pi = 0;
+                return child(&ea[f.pairs[0].first].value, &eb[f.pairs[0].second].value);
+            } else {
+                return finish(true);
+            }
+        }
         const Value& key = ea[f.i].key;
         if (flat(key)) {
-            size_t pos = find_flat(tb, key);
-            if (pos == detail::OrderedTable<Entry>::npos) return finish(false);
+            size_t pos = tb.find_pos(key);
+            if (pos == detail::OrderedTable<Entry>::npos) {
+                if (!key.is_numeric()) return finish(false);
+                f.loose.push_back(f.i);
+                next_entry();
+                continue;
+            }
             if constexpr (IsMap) {
                 f.phase = 2;
                 return child(&ea[f.i].value, &eb[pos].value);
@@ -216,10 +285,10 @@ Step step_table(Frame& f, const detail::OrderedTable<Entry>& ta, const detail::O
         // A nested key: its equal candidates in b have the same hash (the hash
         // looks one level deep and includes the variant).
         ValueInternals::candidates(tb, ea[f.i].hash, f.cands);
-        f.ci = 0;
-        if (f.cands.empty()) return finish(false);
+        f.ci = static_cast<size_t>(-1);
+        if (!next_candidate(f)) return finish(false);
         f.phase = 1;
-        return child(&key, &eb[f.cands[0]].key);
+        return child(&key, &eb[f.cands[f.ci]].key);
     }
 }
 

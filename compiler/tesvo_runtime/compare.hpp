@@ -8,7 +8,9 @@
 namespace tesvo {
 
 // Strict equality: numbers across Int/Float/Double, element-wise sequences,
-// Set/Map by membership, never for two Graphs. Iterative on nested values.
+// Set/Map by matching their members one to one (a number may match an equal
+// number of another variant), never for two Graphs. Symmetric, and iterative
+// on nested values.
 bool value_equals(const Value& a, const Value& b);
 
 // The language's ==: two numbers equal as 64-bit floats, else value_equals.

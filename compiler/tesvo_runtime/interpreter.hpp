@@ -344,7 +344,8 @@ public:
 
     // ---- built-in library ---------------------------------------------------
     // module.function(args): Void for a module or function it does not have
-    // (the empty String in `string`); fails only in `file` (TQ61, TQ62).
+    // (the empty String in `string`); fails only in `file` (TQ61, TQ62) and
+    // when string.split would make more pieces than a collection may hold (TQ92).
     Result<Value> call_module_function(std::string_view module, std::string_view function,
                                        std::vector<Value> args, uint64_t line);
     Result<Value> call_module_function(ModuleFn fn, std::vector<Value> args, uint64_t line);

@@ -7,6 +7,7 @@
 #include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/text.hpp"
+#include "tesvo_runtime/unicode_case.hpp"
 
 namespace tesvo {
 
@@ -62,10 +63,13 @@ const TrieNode* trie_walk(const TrieNode& root, std::string_view text) {
     return node;
 }
 
-Result<Value> trie_method(Value& recv, MethodName m, std::vector<Value>& args) {
+Result<Value> trie_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
     switch (m) {
         case M::Insert: case M::Insertar: {
             const std::string word = value_to_text(method_arg(args, 0));
+            // One node per character: a word past the element cap is refused
+            // before the trie changes.
+            if (unicode::more_scalars_than(word, kMaxCollectionElements)) return out_of_memory_error(line);
             TrieNode* node = &recv.trie_mut();
             size_t pos = 0;
             while (pos < word.size()) node = &node->children[decode_utf8(word, pos)];
@@ -158,7 +162,7 @@ Result<Value> tree_trie_graph_method(Value& receiver, MethodName m, std::vector<
                                      uint64_t line, std::ostream& out) {
     switch (receiver.kind()) {
         case ValueKind::Tree: return tree_method(receiver, m, args, line, out);
-        case ValueKind::Trie: return trie_method(receiver, m, args);
+        case ValueKind::Trie: return trie_method(receiver, m, args, line);
         case ValueKind::Graph: return graph_method(receiver, m, args, line, out);
         default: return Value();
     }

@@ -46,7 +46,8 @@ std::chrono::milliseconds sleep_duration(const std::vector<Value>& args);
 inline constexpr std::chrono::milliseconds kMaxSleep{int64_t{1} << 42};  // about 139 years
 void time_sleep(const std::vector<Value>& args);
 
-Value string_function(ModuleFn fn, const std::vector<Value>& args);
+// Fails only when split would make more pieces than a collection may hold (TQ92).
+Result<Value> string_function(ModuleFn fn, const std::vector<Value>& args, uint64_t line);
 std::string utf8_lowercase(std::string_view text);
 std::string utf8_uppercase(std::string_view text);
 std::string_view utf8_trim(std::string_view text);

@@ -82,7 +82,7 @@ Result<Value> Interpreter::call_module_function_on(ModuleFn fn, std::vector<Valu
         case F::TimeSleep: modules::time_sleep(args); return Value();
         case F::StringLength: case F::StringTrim: case F::StringLowercase: case F::StringUppercase:
         case F::StringSplit: case F::StringContains: case F::StringStartsWith:
-            return modules::string_function(fn, args);
+            return modules::string_function(fn, args, line);
         case F::RandomInteger: return modules::random_integer(rng_state, args);
     }
     return Value();

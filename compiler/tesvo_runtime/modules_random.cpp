@@ -20,11 +20,14 @@ int64_t random_in_range(uint64_t& rng_state, int64_t low, int64_t high) {
     rng_state = rng_state * kRngMultiplier + kRngIncrement;  // advances on every call
     if (high < low) return low;
     const uint64_t draw = rng_state >> 33;
-    // Unsigned arithmetic throughout: the width of the whole 64-bit range wraps
-    // to 0, and a width beyond the signed range reads as negative; both take
-    // the draw unreduced.
+    // The width wraps in unsigned arithmetic and is then read as signed: the
+    // whole 64-bit range gives 0 and takes the draw unreduced; a width beyond
+    // the signed range is negative, and the signed remainder of the positive
+    // draw by it stays the draw unless the width's magnitude is below 2^31.
     const uint64_t width = static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1;
-    const uint64_t offset = (width == 0 || static_cast<int64_t>(width) < 0) ? draw : draw % width;
+    const uint64_t offset =
+        width == 0 ? draw
+                   : static_cast<uint64_t>(static_cast<int64_t>(draw) % static_cast<int64_t>(width));
     return static_cast<int64_t>(static_cast<uint64_t>(low) + offset);
 }
 

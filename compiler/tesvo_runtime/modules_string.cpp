@@ -8,8 +8,29 @@ namespace tesvo::modules {
 
 namespace {
 
-std::string text_arg(const std::vector<Value>& args, size_t i) {
-    return i < args.size() ? value_to_text(args[i]) : std::string();
+// The argument's text: a String argument is read where it is, any other value
+// is turned into its text form in `own`.
+std::string_view text_arg(const std::vector<Value>& args, size_t i, std::string& own) {
+    if (i < args.size() && args[i].is(ValueKind::String)) return args[i].as_string();
+    own = i < args.size() ? value_to_text(args[i]) : std::string();
+    return own;
+}
+
+// True when split_text would make more pieces than a collection may hold; a
+// text too short for that is not scanned.
+bool too_many_pieces(std::string_view text, std::string_view separator) {
+    if (separator.empty()) return unicode::more_scalars_than(text, kMaxCollectionElements);
+    if (text.size() / separator.size() < kMaxCollectionElements) return false;
+    uint64_t pieces = 1;
+    if (separator.size() == 1) {
+        const char sep = separator.front();
+        for (const char* p = text.data(), *end = p + text.size(); p != end; ++p) pieces += *p == sep;
+        return pieces > kMaxCollectionElements;
+    }
+    for (size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, at + separator.size()))
+        ++pieces;
+    return pieces > kMaxCollectionElements;
 }
 
 std::vector<char32_t> decode_all(std::string_view text) {
@@ -106,20 +127,25 @@ std::vector<Value> split_text(std::string_view text, std::string_view separator)
     return pieces;
 }
 
-Value string_function(ModuleFn fn, const std::vector<Value>& args) {
-    const std::string text = text_arg(args, 0);
+Result<Value> string_function(ModuleFn fn, const std::vector<Value>& args, uint64_t line) {
+    std::string own_text;
+    std::string own_second;
+    const std::string_view text = text_arg(args, 0, own_text);
     switch (fn) {
         case ModuleFn::StringLength: return Value::integer(static_cast<int64_t>(utf8_length(text)));
         case ModuleFn::StringTrim: return Value::string(std::string(utf8_trim(text)));
         case ModuleFn::StringLowercase: return Value::string(utf8_lowercase(text));
         case ModuleFn::StringUppercase: return Value::string(utf8_uppercase(text));
-        case ModuleFn::StringSplit: return Value::vector(split_text(text, text_arg(args, 1)));
-        case ModuleFn::StringContains:
-            return Value::boolean(text.find(text_arg(args, 1)) != std::string::npos);
-        case ModuleFn::StringStartsWith: {
-            const std::string prefix = text_arg(args, 1);
-            return Value::boolean(text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0);
+        case ModuleFn::StringSplit: {
+            const std::string_view separator = text_arg(args, 1, own_second);
+            // Refused before any piece is made, like every other collection past the cap.
+            if (too_many_pieces(text, separator)) return out_of_memory_error(line);
+            return Value::vector(split_text(text, separator));
         }
+        case ModuleFn::StringContains:
+            return Value::boolean(text.find(text_arg(args, 1, own_second)) != std::string_view::npos);
+        case ModuleFn::StringStartsWith:
+            return Value::boolean(text.starts_with(text_arg(args, 1, own_second)));
         default: return Value::string(std::string());
     }
 }

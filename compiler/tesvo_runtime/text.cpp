@@ -59,8 +59,10 @@ std::string number_text(F x, bool debug) {
     std::string digits;
     int exp = 0;
     shortest_digits(std::fabs(x), digits, exp);
-    const double mag = std::fabs(static_cast<double>(x));
-    if (debug && (mag >= 1e16 || mag < 1e-4)) {
+    // The thresholds are taken in the number's own precision: the Float
+    // nearest 1e-4 reads as 0.0001 although it lies just below 1e-4 as a double.
+    const F mag = std::fabs(x);
+    if (debug && (mag >= static_cast<F>(1e16) || mag < static_cast<F>(1e-4))) {
         out += digits[0];
         if (digits.size() > 1) {
             out += '.';

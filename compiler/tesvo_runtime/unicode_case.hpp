@@ -1,9 +1,13 @@
 // Unicode full case mappings, the final-sigma properties and White_Space,
-// looked up in the compact tables of unicode_tables.cpp (generated).
+// looked up in the compact tables of unicode_tables.cpp (generated), and a
+// quick test of how many scalar values a text holds.
 #pragma once
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "tesvo_runtime/text.hpp"
 
 namespace tesvo::unicode {
 
@@ -104,6 +108,18 @@ inline bool is_cased_unskipped(char32_t c) {
 
 inline bool is_white_space(char32_t c) {
     return detail::in_ranges(tables::kWhiteSpace, tables::kWhiteSpaceCount, c);
+}
+
+// True when the text holds more than `limit` scalar values as utf8_length
+// counts them (an ill-formed byte counts as one). Bytes that do not continue
+// a sequence are a lower bound and the byte count an upper one, so the full
+// decode is only needed between the two.
+inline bool more_scalars_than(std::string_view text, uint64_t limit) {
+    if (text.size() <= limit) return false;
+    uint64_t starts = 0;
+    for (const char* p = text.data(), *end = p + text.size(); p != end; ++p)
+        starts += (static_cast<unsigned char>(*p) & 0xC0) != 0x80;
+    return starts > limit || utf8_length(text) > limit;
 }
 
 }  // namespace tesvo::unicode

@@ -488,9 +488,9 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
 
     const Symbol var = sym(s.var, s.sym);
     const Binding* outer = interp_.find_binding(var);
+    const SemaType& counter_type = outer ? outer->declared.type() : plain_type(TypeKind::Int);
     // The loop's scope stays open while it runs, and so does the binding.
-    Binding& counter = interp_.declare(var, counter_value(start),
-                                       outer ? &outer->declared.type() : &plain_type(TypeKind::Int));
+    Binding& counter = interp_.declare(var, counter_value(start), &counter_type);
     if (whole_counter(start) && whole_counter(end) && whole_counter(step)) {
         // Whole bounds and step well inside the doubles' exact range: the
         // same walk in integers (every value is an Int counter, none repeats).
@@ -498,6 +498,8 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
         const int64_t by = static_cast<int64_t>(step);
         for (int64_t k = static_cast<int64_t>(start); by > 0 ? k <= last : k >= last; k += by) {
             counter.value = Value::integer(k);
+            // The type too: a method called on self may have retyped the name.
+            counter.declared = DeclaredType(counter_type);
             const Done d = block(s.body);
             if (d == Done::Break) break;
             if (d == Done::Return || d == Done::Fail) return d;
@@ -508,6 +510,7 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
     while (!((step > 0 && end < current) || (step < 0 && end > current))) {
         // The body's own assignments to the variable do not carry over.
         counter.value = counter_value(current);
+        counter.declared = DeclaredType(counter_type);
         const Done d = block(s.body);
         if (d == Done::Break) break;
         if (d == Done::Return || d == Done::Fail) return d;
@@ -529,8 +532,14 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_foreach(const Stmt::ForEach& s) {
     Binding* bound = nullptr;  // in the loop's scope, open while it runs
     Value item;
     while (items.next(item)) {
-        if (bound) bound->value = std::move(item);
-        else bound = &interp_.declare(var, std::move(item), &declared);
+        if (bound) {
+            // Each item is declared afresh, type included (a method called on
+            // self may have retyped the name meanwhile).
+            bound->value = std::move(item);
+            bound->declared = DeclaredType(declared);
+        } else {
+            bound = &interp_.declare(var, std::move(item), &declared);
+        }
         const Done d = block(s.body);
         if (d == Done::Break) break;
         if (d == Done::Return || d == Done::Fail) return d;

@@ -216,6 +216,9 @@ private:
     bool push_args(const std::vector<Expr>& args);
     bool eval_args(const std::vector<Expr>& args, std::vector<Value>& out);
     bool skip_args(const std::vector<Expr>& args);
+    // A parameter default or field initialiser (Void when absent), within
+    // their own nesting limit (TQ92 at `line`, the call's).
+    bool eval_declared(const ExprPtr& e, uint64_t line, Value& out);
     // Declares the parameters from args_[base...] (converted to their types;
     // self skipped for methods) and drops those values; `bound` counts the
     // parameters declared before a conversion failure.
@@ -254,6 +257,7 @@ private:
     Value ret_;           // the value of the emit that returned Return
 
     std::vector<Value> args_;                 // argument values of user calls being made
+    uint64_t declared_depth_ = 0;             // defaults and field initialisers being evaluated
     std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
     std::vector<Value> field_values_;         // fields of methods being left
     class ArgList;

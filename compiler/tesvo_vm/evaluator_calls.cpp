@@ -80,6 +80,22 @@ bool Evaluator::skip_args(const std::vector<Expr>& args) {
     return true;
 }
 
+// A parameter default or a field initialiser runs before the call it belongs
+// to starts (a constructor without init starts none), so the call depth does
+// not bound it: a default that calls its own function would recurse on the
+// host stack for ever. Those evaluations get a nesting limit of their own.
+TESVO_NOINLINE bool Evaluator::eval_declared(const ExprPtr& e, uint64_t line, Value& out) {
+    if (!e) {
+        out = Value();
+        return true;
+    }
+    if (declared_depth_ >= kMaxCallDepth) return error(call_depth_error(line));
+    ++declared_depth_;
+    const bool ok = eval(*e, out);
+    --declared_depth_;
+    return ok;
+}
+
 // ---- dispatch ---------------------------------------------------------------------------
 
 bool Evaluator::eval_call(const Expr::Call& call, Value& out) {
@@ -237,7 +253,7 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bo
     // Missing arguments take their defaults, evaluated here in the caller's scopes.
     for (size_t k = args.size(); k < f.params.size(); ++k) {
         Value d;
-        if (!eval_opt(f.params[k].default_value, d)) {
+        if (!eval_declared(f.params[k].default_value, line, d)) {
             args_.resize(base);
             return false;
         }
@@ -426,7 +442,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
         for (const Param& p : m.params) {
             if (sym(p.name, p.sym) == sym_self_ || k++ < given) continue;
             Value d;
-            if (!eval_opt(p.default_value, d)) {
+            if (!eval_declared(p.default_value, line, d)) {
                 args_.resize(base);
                 return false;
             }
@@ -550,7 +566,7 @@ TESVO_NOINLINE bool Evaluator::construct(const StructDecl& d, const Expr::Call& 
         if (!init && k < call.args.size()) {
             if (!eval(call.args[k], v)) return false;
         } else if (k < d.field_inits.size() && d.field_inits[k]) {
-            if (!eval(*d.field_inits[k], v)) return false;
+            if (!eval_declared(d.field_inits[k], line, v)) return false;
         } else {
             v = scalar_default(fd.ty);
         }

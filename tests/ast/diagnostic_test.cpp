@@ -152,6 +152,40 @@ TEST(Render, CorruptSpanStaysBounded) {
     EXPECT_LT(out.str().size(), size_t(1) << 26);
 }
 
+// Lines past 4096 bytes show a window around the marker, cut at character
+// boundaries and marked with "..."; shorter lines are shown whole.
+TEST(Render, LongLineShowsAWindowAroundTheMarker) {
+    auto rendered = [](const std::string& line, Span sp) {
+        std::ostringstream out;
+        render_diagnostic(diag(sp), std::string_view(line), "f", out);
+        std::string text = out.str();
+        const size_t src = text.find("  1| ") + 5;
+        const size_t marks = text.find("\n   | ", src) + 6;
+        return std::pair{text.substr(src, text.find('\n', src) - src),
+                         text.substr(marks, text.find('\n', marks) - marks)};
+    };
+    const std::string middle = std::string(5000, 'a') + "X" + std::string(5000, 'b');
+    auto [shown, marker] = rendered(middle, {1, 5001, 3});
+    EXPECT_EQ(shown, "..." + std::string(512, 'a') + "X" + std::string(511, 'b') + "...");
+    EXPECT_EQ(marker, std::string(515, ' ') + "^^^");
+
+    auto [start, start_marker] = rendered(middle, {1, 2, 1});
+    EXPECT_EQ(start, std::string(1024, 'a') + "...");
+    EXPECT_EQ(start_marker, " ^");
+
+    const std::string exact(4096, 'c');
+    EXPECT_EQ(rendered(exact, {1, 4000, 1}).first, exact);
+
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) wide += "\xC3\xA9";
+    auto [cut, cut_marker] = rendered(wide, {1, 2002, 1});
+    ASSERT_EQ(cut.substr(0, 3), "...");
+    const std::string inner = cut.substr(3, cut.size() - 6);
+    EXPECT_EQ(inner.size() % 2, 0u);
+    EXPECT_EQ(inner.substr(0, 2), "\xC3\xA9");
+    EXPECT_EQ(cut_marker.size(), 3 + 2001 - 1488 + 1);
+}
+
 TEST(SourceLines, LinesByNumber) {
     SourceLines s("a\r\n\nb\r\nc");
     EXPECT_EQ(s.line(0), "a");

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "methods_test_support.hpp"
+#include "tesvo_runtime/compare.hpp"
 
 namespace tesvo {
 namespace {
@@ -114,6 +115,20 @@ TEST(TrieMethods, VeryLongWordNeedsNoDeepStack) {
     ASSERT_EQ(found.as_list().size(), 2u);
     EXPECT_EQ(found.as_list()[0].as_string(), word);
     EXPECT_EQ(found.as_list()[1].as_string(), word + "b");
+}
+
+TEST(TrieMethods, WordPastTheElementCapIsRefused) {
+    Session s(Value::empty_of(K::Trie));
+    s.call("insert", {S("ok")});
+    const Value before = s.x();
+    Result<Value> r = s.interp.call_collection_method(
+        s.interp.read_variable("x"), "x", "insertar",
+        {Value::string(std::string(size_t(kMaxCollectionElements) + 1, 'a'))}, 4);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code, "TQ92");
+    EXPECT_EQ(r.error().kind, "ErrorMemoria");
+    EXPECT_EQ(r.error().line, 4u);
+    EXPECT_TRUE(value_equals(s.x(), before)) << "the trie changed";
 }
 
 TEST(GraphMethods, NodesAndEdgesUnderEveryName) {

@@ -130,6 +130,15 @@ TEST(RandomModule, WholeRangeDoesNotDivideByZero) {
     EXPECT_EQ(modules::random_in_range(state, lo, 0), lo + int64_t(next >> 33));
     state = kRngStart;
     EXPECT_EQ(modules::random_in_range(state, -1, hi), -1 + int64_t(next >> 33));
+    // A width that wraps to a small negative number (-1023 here) still reduces
+    // the draw, by the width's magnitude.
+    const int64_t near_hi = hi - 1023;  // 2^63 - 1024, exact as a double
+    state = kRngStart;
+    EXPECT_EQ(modules::random_in_range(state, lo, near_hi), lo + int64_t((next >> 33) % 1023));
+    Interpreter wide;
+    Result<Value> w = call(wide, "random", "entero", {I(lo), D(static_cast<double>(near_hi))});
+    ASSERT_TRUE(w.ok());
+    EXPECT_EQ(w.value().as_int(), lo + int64_t((next >> 33) % 1023));
 }
 
 TEST(TimeModule, ClockCountsUpFromTheStart) {

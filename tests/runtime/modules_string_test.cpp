@@ -139,6 +139,34 @@ TEST(StringModule, Split) {
         }
     }
     EXPECT_EQ(value_to_display(call("split", {S("ab")})), "[a, b]") << "a missing separator is empty";
+    EXPECT_EQ(value_to_display(call("split", {Value::integer(1020), Value::character(U'2')})), "[10, 0]")
+        << "both arguments are read as texts";
+}
+
+TEST(StringModule, SplitPastTheElementCapFailsBeforeMakingPieces) {
+    // One piece more than a collection may hold, by a separator and by characters.
+    struct Row {
+        char fill;
+        const char* sep;
+        size_t length;
+    };
+    for (const Row& row : {Row{',', ",", size_t(kMaxCollectionElements)}, Row{'a', "", size_t(kMaxCollectionElements) + 1}}) {
+        Interpreter interp;
+        Result<Value> r = interp.call_module_function(
+            "string", "split", {Value::string(std::string(row.length, row.fill)), S(row.sep)}, 9);
+        ASSERT_FALSE(r.ok()) << row.sep;
+        EXPECT_EQ(r.error().code, "TQ92");
+        EXPECT_EQ(r.error().kind, "ErrorMemoria");
+        EXPECT_EQ(r.error().message, "Memoria insuficiente para crear la colección");
+        EXPECT_EQ(r.error().line, 9u);
+    }
+    // A text that long with few separators still splits.
+    std::string text(size_t(kMaxCollectionElements) + 10, 'x');
+    text[5] = '-';
+    Value v = call("dividir", {Value::string(std::move(text)), S("-")});
+    ASSERT_EQ(v.kind(), ValueKind::Vector);
+    ASSERT_EQ(v.as_list().size(), 2u);
+    EXPECT_EQ(v.as_list()[0].as_string(), "xxxxx");
 }
 
 TEST(StringModule, ContainsAndStartsWith) {

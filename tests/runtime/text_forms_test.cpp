@@ -76,6 +76,12 @@ TEST(TextForms, DebugNumbers) {
     for (const Case& c : cases) EXPECT_EQ(double_to_debug(c.d), c.text) << c.d;
     EXPECT_EQ(float_to_debug(0.1f), "0.1");
     EXPECT_EQ(float_to_debug(1e20f), "1e20");
+    // A Float's thresholds are its own 1e-4 and 1e16, not the double ones.
+    EXPECT_EQ(float_to_debug(1e-4f), "0.0001");
+    EXPECT_EQ(float_to_debug(9.9999e-5f), "9.9999e-5");
+    EXPECT_EQ(float_to_debug(1e16f), "1e16");
+    EXPECT_EQ(float_to_debug(9.999999e15f), "9999999000000000.0");
+    EXPECT_EQ(value_debug_form(F(1e-4f)), "Float(0.0001)");
 }
 
 TEST(TextForms, IntDisplay) {

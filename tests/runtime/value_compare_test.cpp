@@ -81,6 +81,59 @@ TEST(ValueCompare, Equality) {
     }
 }
 
+Value set_of(std::vector<Value> items) {
+    ValueSet s;
+    for (Value& v : items) s.insert(std::move(v));
+    return Value::set(std::move(s));
+}
+
+Value map_of(std::vector<std::pair<Value, Value>> entries) {
+    ValueMap m;
+    for (auto& [k, v] : entries) m.insert_or_assign(std::move(k), std::move(v));
+    return Value::map(std::move(m));
+}
+
+// Two members of one table may both equal a single member of the other (1 and
+// 1.0 against 1; [2^53] and [2^53 + 1] against [2^53 as a Double]): matching
+// one way only would make the answer depend on the operands' order.
+TEST(ValueCompare, SetAndMapEqualityIsSymmetric) {
+    const Value big = D(static_cast<double>(k2p53));
+    struct Case {
+        Value a, b;
+        bool equal;
+    } cases[] = {
+        {set_of({I(1), D(1.0)}), set_of({I(1), D(2.0)}), false},
+        {set_of({I(1), D(1.0)}), set_of({D(1.0), I(1)}), true},
+        {set_of({I(1), S("a")}), set_of({D(1.0), S("a")}), true},
+        {set_of({F(1.0f), I(1)}), set_of({D(1.0), I(7)}), false},
+        // Members match one to one: two numbers of a cannot share one of b.
+        {set_of({I(1), D(1.0), I(2)}), set_of({I(1), I(2), D(2.0)}), false},
+        {set_of({I(1), D(1.0), I(2)}), set_of({F(1.0f), I(2), I(1)}), true},
+        {set_of({D(NAN), I(1)}), set_of({D(NAN), I(1)}), false},
+        {map_of({{I(1), S("p")}, {D(1.0), S("q")}}), map_of({{F(1.0f), S("q")}, {I(1), S("p")}}), true},
+        {map_of({{I(1), S("p")}, {D(1.0), S("q")}}), map_of({{F(1.0f), S("p")}, {I(1), S("p")}}), false},
+        {map_of({{I(1), S("y")}, {D(1.0), S("y")}}), map_of({{I(1), S("y")}, {D(2.0), S("y")}}), false},
+        {map_of({{I(1), S("y")}, {D(1.0), S("z")}}), map_of({{D(1.0), S("z")}, {I(1), S("y")}}), true},
+        {set_of({Value::vector({I(k2p53)}), Value::vector({I(k2p53 + 1)})}),
+         set_of({Value::vector({big}), Value::vector({S("x")})}), false},
+        {set_of({Value::vector({I(1)})}), set_of({Value::vector({D(1.0)})}), true},
+        {Value::vector({set_of({I(1), D(1.0)})}), Value::vector({set_of({I(1), D(2.0)})}), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(value_equals(c.a, c.b), c.equal) << value_debug_form(c.a) << " vs " << value_debug_form(c.b);
+        EXPECT_EQ(value_equals(c.b, c.a), c.equal) << value_debug_form(c.b) << " vs " << value_debug_form(c.a);
+    }
+    // Set identity of such members no longer depends on the order of insertion.
+    for (bool a_first : {true, false}) {
+        ValueSet outer;
+        Value a = set_of({I(1), D(1.0)});
+        Value b = set_of({I(1), D(2.0)});
+        outer.insert(a_first ? a : b);
+        outer.insert(a_first ? b : a);
+        EXPECT_EQ(outer.size(), 2u);
+    }
+}
+
 TEST(ValueCompare, LooseEquality) {
     EXPECT_TRUE(loose_equals(I(k2p53), I(k2p53 + 1)));
     EXPECT_FALSE(value_equals(I(k2p53), I(k2p53 + 1)));

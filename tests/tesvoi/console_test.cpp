@@ -155,6 +155,25 @@ TEST(ConsoleSessionTest, ConsoleInputReadsTheFollowingInputLine) {
     EXPECT_EQ(r.out, P + "nombre: " + P + "hola Ana\n" + P + "\n");
 }
 
+TEST(ConsoleSessionTest, ManyVariablesCarryAcrossLines) {
+    // One line declares many variables; every later line hands them all to
+    // its checker and takes them back after its run.
+    constexpr int kVariables = 5000;
+    std::string many;
+    for (int i = 0; i < kVariables; ++i) many += "int v" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+    ReplSession session = make_repl_session(false, false);
+    std::ostringstream err;
+    std::ostringstream out;
+    session.interpreter.out = &out;
+    EXPECT_FALSE(eval_line(session, many, err));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(eval_line(session, "v7 = v4999 + " + std::to_string(i) + ";", err));
+    }
+    EXPECT_FALSE(eval_line(session, "Console.println(v7, \" \", v0)", err));
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), "5001 0\n");
+}
+
 TEST(ConsoleSessionTest, DebugPromptAndTraceOnTheErrorStream) {
     ConsoleRun r = run_console("int a = 1;\n", true);
     EXPECT_EQ(r.out, "[debug] " + P + "[debug] " + P + "\n");

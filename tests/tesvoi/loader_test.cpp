@@ -120,6 +120,17 @@ TEST_F(LoaderTest, EntryPathIsReportedAsWritten) {
     EXPECT_EQ(load(any_extension, "entrada.programa"), std::nullopt);
 }
 
+TEST_F(LoaderTest, NameWithNulNamesNoFile) {
+    // Cut short at the NUL, the name would open helper.tes.
+    write("helper.tes", "func ayuda() {\n}\n");
+    const std::string name("helper.tes\0otra.tes", 19);
+    write("main.tqs", "#inject \"" + name + "\";\n");
+    ModuleLoader loader;
+    EXPECT_EQ(load(loader, "main.tqs"), "no se pudo abrir '" + at(name) + "': Invalid argument");
+    ModuleLoader entry;
+    EXPECT_EQ(load_module(entry, dir_ / name), "no se pudo abrir '" + at(name) + "': Invalid argument");
+}
+
 TEST_F(LoaderTest, CaseInsensitiveFallbackOnlyWhenTheLowerCasedPathIsMissing) {
     write("Lib/Util.tes", "func de_mayusculas() {\n}\n");
     write("main.tqs", "#inject \"Lib/Util.tes\";\n");
