@@ -11,14 +11,23 @@
 namespace tesvo {
 namespace {
 
+// What is kept free below the floor: one call's statements and expressions
+// (nested at most a few hundred levels deep) with large sanitizer frames.
+constexpr size_t kStackReserve = size_t{16} * 1024 * 1024;
+
 struct ThreadTask {
     const std::function<void()>* body;
     std::string name;
+    size_t stack_bytes;
     ThreadRun result;
 };
 
 void* thread_entry(void* arg) {
     auto* task = static_cast<ThreadTask*>(arg);
+    if (task->stack_bytes > 2 * kStackReserve) {
+        const char* top = static_cast<const char*>(__builtin_frame_address(0));
+        t_stack_floor = top - (task->stack_bytes - kStackReserve);
+    }
     if (!task->name.empty()) {
         // The kernel keeps 15 bytes plus the terminator; a longer name is refused.
         std::string shown = task->name.substr(0, 15);
@@ -46,12 +55,14 @@ size_t round_to_pages(size_t bytes) {
 
 }  // namespace
 
+thread_local const char* t_stack_floor = nullptr;
+
 ThreadRun run_on_thread(size_t stack_bytes, const std::string& name,
                         const std::function<void()>& body) {
-    ThreadTask task{&body, name, {}};
+    ThreadTask task{&body, name, round_to_pages(stack_bytes), {}};
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return {ThreadOutcome::StartFailed, {}};
-    bool ok = pthread_attr_setstacksize(&attr, round_to_pages(stack_bytes)) == 0;
+    bool ok = pthread_attr_setstacksize(&attr, task.stack_bytes) == 0;
     pthread_t thread{};
     ok = ok && pthread_create(&thread, &attr, &thread_entry, &task) == 0;
     pthread_attr_destroy(&attr);

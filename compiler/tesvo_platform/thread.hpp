@@ -22,6 +22,22 @@ struct ThreadRun {
     std::string failure;  // what() of the escaped exception, for Failed
 };
 
+// Lowest frame address a thread started by run_on_thread may reach before it
+// must stop recursing (null on other threads: no limit known).
+extern thread_local const char* t_stack_floor;
+
+// True when the calling thread has used all but a reserve of its stack. The
+// tree walkers ask this before each call, so recursion that is deep in host
+// frames per call (a heavily nested expression in every call) ends in a
+// runtime error instead of overflowing the stack.
+inline bool stack_nearly_exhausted() {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<const char*>(__builtin_frame_address(0)) < t_stack_floor;
+#else
+    return false;
+#endif
+}
+
 // Runs `body` on a new thread with a stack of `stack_bytes` (rounded up to
 // what the system accepts) and waits for it. `name` is shown by debuggers and
 // process listings; the system keeps at most 15 bytes of it.

@@ -3,8 +3,10 @@
 #include <deque>
 #include <iostream>
 #include <ostream>
+#include <set>
 
 #include "tesvo_runtime/arith.hpp"
+#include "tesvo_runtime/compare.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/text.hpp"
 #include "tesvo_runtime/unicode_case.hpp"
@@ -156,6 +158,22 @@ void print_line(std::string& text, const Value& v) {
     text.push_back('\n');
 }
 
+// The walks' visited test. A Set never finds a value holding a NaN again,
+// while the graph keeps such a node once; those values are also tracked by
+// the graph's own node order, so a walk meets each of them once and ends.
+class FirstVisit {
+public:
+    explicit FirstVisit(ValueSet& members) : members_(members) {}
+    bool operator()(const Value& v) {
+        if (!members_.insert(v)) return false;
+        return value_equals(v, v) || unequal_.insert(v).second;
+    }
+
+private:
+    ValueSet& members_;
+    std::set<Value, ValueLess> unequal_;
+};
+
 }  // namespace
 
 Result<Value> tree_trie_graph_method(Value& receiver, MethodName m, std::vector<Value>& args,
@@ -201,11 +219,12 @@ void depth_first_walk(const GraphVal& graph, const Value& start, ValueSet& visit
     // and the visited test happens when a value is taken: the order of the
     // recursive walk, without its depth.
     std::string text;
+    FirstVisit first_visit(visited);
     std::vector<const Value*> stack{&start};
     while (!stack.empty()) {
         const Value* v = stack.back();
         stack.pop_back();
-        if (!visited.insert(*v)) continue;
+        if (!first_visit(*v)) continue;
         print_line(text, *v);
         auto it = graph.adj.find(*v);
         if (it == graph.adj.end()) continue;
@@ -222,9 +241,10 @@ void depth_first_walk(const GraphVal& graph, const Value& start, ValueSet& visit
 void breadth_first_walk(const GraphVal& graph, const Value& start, std::ostream& out) {
     std::string text;
     ValueSet visited;
+    FirstVisit first_visit(visited);
     std::deque<Value> queue;
     queue.push_back(start);
-    visited.insert(start);
+    first_visit(start);
     while (!queue.empty()) {
         Value v = std::move(queue.front());
         queue.pop_front();
@@ -232,7 +252,7 @@ void breadth_first_walk(const GraphVal& graph, const Value& start, std::ostream&
         auto it = graph.adj.find(v);
         if (it == graph.adj.end()) continue;
         for (const auto& [to, weight] : it->second)
-            if (visited.insert(to)) queue.push_back(to);
+            if (first_visit(to)) queue.push_back(to);
     }
     out << text;
     out.flush();

@@ -2,6 +2,7 @@
 // hashing, the ordered hash set/map, trie nodes and struct field access.
 #include "tesvo_runtime/value.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -85,7 +86,12 @@ uint64_t hash_text(std::string_view s) { return std::hash<std::string_view>{}(s)
 
 uint64_t hash_double(double d) {
     if (d == 0.0) d = 0.0;  // -0.0 and 0.0 are equal
-    if (std::isnan(d)) return 0x7ff8dead;  // never equal to anything: any hash will do
+    // A NaN equals nothing, so any hash will do; a fresh one each time keeps
+    // a Set that is given NaN after NaN from piling them into one probe chain.
+    if (std::isnan(d)) {
+        thread_local uint64_t nan_count = 0;
+        return mix64(0x7ff8dead00000000ULL + ++nan_count);
+    }
     return mix64(std::bit_cast<uint64_t>(d));
 }
 
@@ -114,10 +120,55 @@ uint64_t shallow_hash(const Value& v) {
     }
 }
 
+bool is_ordered_sequence(ValueKind k) {
+    switch (k) {
+        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
+        case ValueKind::Queue: case ValueKind::LinkedList: case ValueKind::Tree: return true;
+        default: return false;
+    }
+}
+
+// Appends the first `limit` elements of an ordered sequence, last first.
+void push_first_reversed(const Value& seq, size_t limit, std::vector<const Value*>& work) {
+    const size_t start = work.size();
+    auto take = [&](const auto& items) {
+        for (const Value& x : items) {
+            if (work.size() - start == limit) break;
+            work.push_back(&x);
+        }
+    };
+    if (seq.kind() == ValueKind::Tree) take(seq.as_tree());
+    else if (seq.kind() == ValueKind::Queue || seq.kind() == ValueKind::LinkedList) take(seq.as_deque());
+    else take(seq.as_list());
+    std::reverse(work.begin() + static_cast<std::ptrdiff_t>(start), work.end());
+}
+
+// An element of a hashed sequence. Sequences nested in it add their elements
+// in order, up to a budget shared by the whole value, so keys such as [[i]]
+// spread instead of meeting in one slot; Sets, Maps and structs inside count
+// by kind and size only (their members compare in any order).
+uint64_t element_hash(const Value& e, size_t& budget, std::vector<const Value*>& work) {
+    uint64_t h = shallow_hash(e);
+    if (budget == 0 || !is_ordered_sequence(e.kind())) return h;
+    work.clear();
+    push_first_reversed(e, budget, work);
+    while (!work.empty() && budget > 0) {
+        const Value* x = work.back();
+        work.pop_back();
+        --budget;
+        h = combine(h, shallow_hash(*x));
+        if (budget > 0 && is_ordered_sequence(x->kind())) push_first_reversed(*x, budget, work);
+    }
+    return h;
+}
+
 template <class Seq>
 uint64_t hash_sequence(uint64_t seed, const Seq& items) {
+    constexpr size_t kNestedBudget = 64;
+    size_t budget = kNestedBudget;
+    std::vector<const Value*> work;
     uint64_t h = combine(seed, items.size());
-    for (const Value& e : items) h = combine(h, shallow_hash(e));
+    for (const Value& e : items) h = combine(h, element_hash(e, budget, work));
     return h;
 }
 

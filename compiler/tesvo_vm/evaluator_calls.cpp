@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tesvo_ast/module.hpp"
+#include "tesvo_platform/thread.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/modules.hpp"
@@ -89,7 +90,7 @@ TESVO_NOINLINE bool Evaluator::eval_declared(const ExprPtr& e, uint64_t line, Va
         out = Value();
         return true;
     }
-    if (declared_depth_ >= kMaxCallDepth) return error(call_depth_error(line));
+    if (declared_depth_ >= kMaxCallDepth || stack_nearly_exhausted()) return error(call_depth_error(line));
     ++declared_depth_;
     const bool ok = eval(*e, out);
     --declared_depth_;
@@ -307,7 +308,7 @@ bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldD
 
 TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
                                                   const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
-    if (interp_.call_depth >= kMaxCallDepth) {
+    if (interp_.call_depth >= kMaxCallDepth || stack_nearly_exhausted()) {
         args_.resize(base);
         return error(call_depth_error(line));
     }
@@ -449,7 +450,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
             args_.push_back(std::move(d));
         }
     }
-    if (interp_.call_depth >= kMaxCallDepth) {
+    if (interp_.call_depth >= kMaxCallDepth || stack_nearly_exhausted()) {
         args_.resize(base);
         return error(call_depth_error(line));
     }

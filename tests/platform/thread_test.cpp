@@ -27,6 +27,26 @@ TEST(ThreadTest, DeepStackHoldsWhatTheDefaultStackCannot) {
     EXPECT_EQ(result, 200 * 1024);
 }
 
+// Recurses 1 KiB at a time until the stack check asks to stop.
+int until_exhausted(int depth) {
+    volatile char buffer[1024];
+    buffer[0] = 1;
+    if (stack_nearly_exhausted()) return depth;
+    return until_exhausted(depth + 1) + buffer[0] - 1;
+}
+
+TEST(ThreadTest, StackCheckStopsRecursionBeforeTheStackEnds) {
+    // 64 MiB less the reserve: tens of thousands of 1 KiB frames, then a stop
+    // with room to spare (an overflow would end the test binary).
+    int depth = -1;
+    ThreadRun run = run_on_thread(size_t{64} * 1024 * 1024, "tesvo-test", [&] { depth = until_exhausted(0); });
+    EXPECT_EQ(run.outcome, ThreadOutcome::Finished);
+    EXPECT_GT(depth, 20 * 1024);
+    EXPECT_LT(depth, 64 * 1024);
+    // Threads not started here know no limit.
+    EXPECT_FALSE(stack_nearly_exhausted());
+}
+
 TEST(ThreadTest, EscapingExceptionIsReportedNotRethrown) {
     ThreadRun run = run_on_thread(1 << 20, "", [] { throw std::runtime_error("roto"); });
     EXPECT_EQ(run.outcome, ThreadOutcome::Failed);

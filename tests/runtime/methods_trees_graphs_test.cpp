@@ -2,6 +2,7 @@
 // output, and walks over paths far deeper than any host stack.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "methods_test_support.hpp"
@@ -235,6 +236,24 @@ TEST(GraphMethods, DeepChainWalksWithoutHostRecursion) {
     std::ostringstream bout;
     breadth_first_walk(g, I(0), bout);
     EXPECT_EQ(bout.str(), text);
+}
+
+// A Set never finds a NaN again, but the graph holds a NaN node once: the
+// walks must still meet every node once and end, also for NaN inside a list.
+TEST(GraphMethods, WalksEndOnNodesHoldingNaN) {
+    const Value nan = Value::float64(std::nan(""));
+    const Value nan_list = Value::vector({nan});
+    for (const Value& node : {nan, nan_list}) {
+        for (const char* walk : {"dfs", "bfs"}) {
+            Session s(Value::empty_of(K::Graph));
+            s.call("addEdge", {node, node});
+            s.call("addEdge", {node, I(1)});
+            s.call("addEdge", {I(1), node});
+            s.call(walk, {node});
+            const std::string shown = value_to_display(node);
+            EXPECT_EQ(s.take_output(), shown + "\n1\n") << walk << " " << shown;
+        }
+    }
 }
 
 TEST(GraphMethods, NamesAGraphLacksGiveVoid) {

@@ -232,6 +232,20 @@ TEST(ValueCore, CollectionKeysAreFoundByContent) {
     EXPECT_EQ(m.find(Value::array({I(1), S("x")})), nullptr);  // another variant
 }
 
+// Members that differ only deep inside nested lists, and NaN after NaN, must
+// still land in separate slots: each of these builds in linear time.
+TEST(ValueCore, NestedAndNaNMembersSpread) {
+    ValueSet nested;
+    constexpr int kN = 200000;
+    for (int i = 0; i < kN; ++i) ASSERT_TRUE(nested.insert(Value::vector({Value::vector({Value::vector({I(i)})})})));
+    EXPECT_TRUE(nested.contains(Value::vector({Value::vector({Value::vector({Value::float64(7.0)})})})));
+    EXPECT_FALSE(nested.contains(Value::vector({Value::vector({Value::vector({I(kN)})})})));
+    ValueSet nans;
+    for (int i = 0; i < kN; ++i) ASSERT_TRUE(nans.insert(Value::float64(std::nan(""))));
+    EXPECT_EQ(nans.size(), size_t(kN));
+    EXPECT_FALSE(nans.contains(Value::float64(std::nan(""))));
+}
+
 TEST(ValueCore, EqualMembersHashAlike) {
     ValueSet inner;
     inner.insert(I(1));
@@ -244,6 +258,10 @@ TEST(ValueCore, EqualMembersHashAlike) {
         {Value::float32(-0.0f), Value::float32(0.0f)},
         {Value::vector({I(1), S("a")}), Value::vector({Value::float64(1.0), S("a")})},
         {Value::vector({Value::vector({I(1)})}), Value::vector({Value::vector({Value::float32(1.0f)})})},
+        // Nested sequences add their elements to the hash; sets inside count by size.
+        {Value::vector({Value::queue({Value::vector({I(3), S("z")}), Value::set(inner)})}),
+         Value::vector({Value::queue({Value::vector({Value::float64(3.0), S("z")}), Value::set(inner_d)})})},
+        {Value::vector({Value::tree(TreeSet{I(2), I(1)})}), Value::vector({Value::tree(TreeSet{Value::float64(1.0), I(2)})})},
         {Value::set(inner), Value::set(inner_d)},
         {Value::tree(TreeSet{I(2), I(1)}), Value::tree(TreeSet{Value::float64(1.0), I(2)})},
         {Value::structure("P", {{"x", I(1)}, {"y", S("b")}}),
