@@ -55,7 +55,7 @@ size_t round_to_pages(size_t bytes) {
 
 }  // namespace
 
-thread_local const char* t_stack_floor = nullptr;
+thread_local constinit const char* t_stack_floor = nullptr;
 
 ThreadRun run_on_thread(size_t stack_bytes, const std::string& name,
                         const std::function<void()>& body) {

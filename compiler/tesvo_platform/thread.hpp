@@ -24,7 +24,7 @@ struct ThreadRun {
 
 // Lowest frame address a thread started by run_on_thread may reach before it
 // must stop recursing (null on other threads: no limit known).
-extern thread_local const char* t_stack_floor;
+extern thread_local constinit const char* t_stack_floor;
 
 // True when the calling thread has used all but a reserve of its stack. The
 // tree walkers ask this before each call, so recursion that is deep in host

@@ -156,6 +156,8 @@ public:
     // Number of Values sharing this payload (1 for scalars).
     size_t use_count() const { return is_heap_kind(kind_) ? u_.p->refs : 1; }
     bool is_shared() const { return use_count() > 1; }
+    // Both hold the very same heap payload (not merely equal contents).
+    bool same_payload(const Value& o) const { return kind_ == o.kind_ && is_heap_kind(kind_) && u_.p == o.u_.p; }
 
     int64_t as_int() const { assert(kind_ == ValueKind::Int); return u_.i; }
     float as_float() const { assert(kind_ == ValueKind::Float); return std::bit_cast<float>(static_cast<uint32_t>(u_.i)); }

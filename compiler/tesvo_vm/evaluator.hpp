@@ -223,6 +223,8 @@ private:
     // self skipped for methods) and drops those values; `bound` counts the
     // parameters declared before a conversion failure.
     bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound);
+    void find_lendable_args(const FunctionDecl& f, const std::vector<Expr>& arg_exprs);
+    void drop_lent_shares(const FunctionDecl& f, size_t bound, size_t lent_base);
 
     // ---- scopes --------------------------------------------------------------
     void open_scope() { interp_.push_scope(); }
@@ -250,6 +252,9 @@ private:
 
     Interpreter& interp_;
     bool trace_;
+    // Caller bindings whose collections a call being bound takes over (see
+    // call_function); entries live only between lookup and binding.
+    std::vector<std::pair<size_t, Binding*>> lent_;
     std::ostream* err_;
     std::istream* in_;
 

@@ -44,6 +44,16 @@ public:
 };
 
 
+namespace {
+bool is_collection_type(TypeKind k) { return k >= TypeKind::Array && k <= TypeKind::Graph; }
+
+inline bool has_collection_param(const FunctionDecl& f) {
+    for (const Param& p : f.params)
+        if (is_collection_type(p.ty.kind)) return true;
+    return false;
+}
+}  // namespace
+
 RuntimeError call_depth_error(uint64_t line) {
     return RuntimeError::make("TQ92", "ErrorMemoria", "Desbordamiento de pila (recursión infinita)", line);
 }
@@ -263,6 +273,33 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bo
     return call_function(f, body_scope, base, &args, line, out);
 }
 
+
+// Notes the caller's bindings of the arguments that are plain local
+// variables holding a collection, passed to a parameter of a collection type
+// (the write-back target of that argument).
+TESVO_NOINLINE void Evaluator::find_lendable_args(const FunctionDecl& f, const std::vector<Expr>& arg_exprs) {
+    const size_t n = std::min(arg_exprs.size(), f.params.size());
+    for (size_t k = 0; k < n; ++k) {
+        if (!is_collection_type(f.params[k].ty.kind)) continue;
+        const Expr::Var* v = arg_exprs[k].get_if<Expr::Var>();
+        if (!v) continue;
+        Binding* b = interp_.find_local_binding(sym(*v));
+        if (b && is_collection(b->value)) lent_.emplace_back(k, b);
+    }
+}
+
+// After binding: a parameter that still holds the caller's very payload takes
+// it over alone; the caller's variable gets it back through the write-back.
+TESVO_NOINLINE void Evaluator::drop_lent_shares(const FunctionDecl& f, size_t bound, size_t lent_base) {
+    for (size_t i = lent_base; i < lent_.size(); ++i) {
+        auto [k, caller] = lent_[i];
+        if (k >= bound) continue;
+        const Binding* param = interp_.find_local_binding(f.params[k].sym);
+        if (param && param->value.same_payload(caller->value)) caller->value = Value();
+    }
+    lent_.resize(lent_base);
+}
+
 TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound) {
     const size_t end = args_.size();
     size_t next = base;
@@ -312,9 +349,18 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool bo
         args_.resize(base);
         return error(call_depth_error(line));
     }
+    // A collection passed as a caller's local variable is written back to it
+    // when the call ends, whatever happens, and nothing can read that variable
+    // meanwhile (the callee sees only its own scopes and the globals): the
+    // caller's share is dropped so the callee changes the payload in place
+    // instead of copying it on every call. Not when the trace lists scopes.
+    const size_t lent_base = lent_.size();
+    if (arg_exprs && !trace_ && has_collection_param(f)) find_lendable_args(f, *arg_exprs);
     CallFrame frame(*this);
     size_t bound = 0;
-    const Done d = bind_params(f, base, false, bound) ? run_body(f, body_scope) : Done::Fail;
+    const bool bound_ok = bind_params(f, base, false, bound);
+    if (lent_.size() != lent_base) drop_lent_shares(f, bound, lent_base);
+    const Done d = bound_ok ? run_body(f, body_scope) : Done::Fail;
     // A body that ends without emit gives Void, whatever its last statement.
     out = d == Done::Return ? std::move(ret_) : Value();
 
@@ -381,8 +427,6 @@ bool Evaluator::body_names(const FunctionDecl& m, Symbol name) {
 }
 
 namespace {
-
-bool is_collection_type(TypeKind k) { return k >= TypeKind::Array && k <= TypeKind::Graph; }
 
 // The fields declared as collections hold collections.
 bool collection_fields_hold_collections(const StructVal& s, const StructDecl& decl) {

@@ -43,8 +43,8 @@ public:
         ++in.call_depth;
         in.enter_call();
     }
-    ~CallFrame() { close(); }
-    void close() {
+    TESVO_ALWAYS_INLINE ~CallFrame() { close(); }
+    TESVO_ALWAYS_INLINE void close() {
         if (!ev_) return;
         Interpreter& in = ev_->interp_;
         in.leave_call();
