@@ -181,6 +181,16 @@ const char* value_kind_name(ValueKind kind) {
 
 // ---- construction -----------------------------------------------------------
 
+bool Value::string_is_ascii() const {
+    const StringBox* box = ValueInternals::box<StringBox>(*this);
+    if (box->ascii < 0) {
+        bool ascii = true;
+        for (unsigned char c : box->s) ascii = ascii && c < 0x80;
+        box->ascii = ascii ? 1 : 0;
+    }
+    return box->ascii == 1;
+}
+
 Value Value::string(std::string text) { return from_box(ValueKind::String, new StringBox{{}, std::move(text)}); }
 
 Value Value::list(ValueKind kind, std::vector<Value> items) {

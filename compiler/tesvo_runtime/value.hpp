@@ -179,6 +179,9 @@ public:
 
     // Write access: unshares first, so only this Value sees the change.
     std::string& string_mut();
+    // A String whose bytes are all ASCII (characters are bytes): scanned once
+    // per text, so indexing such a text by character position is direct.
+    bool string_is_ascii() const;
     std::vector<Value>& list_mut();
     std::deque<Value>& deque_mut();
     ValueSet& set_mut();
@@ -434,7 +437,12 @@ std::string value_debug_form(const Value& v);
 // ---- inline payload access ---------------------------------------------------
 
 namespace detail {
-struct StringBox : Box { std::string s; };
+struct StringBox : Box {
+    std::string s;
+    // Whether every byte of s is ASCII: unknown (-1) until asked, forgotten
+    // whenever the text is handed out for change.
+    mutable int8_t ascii = -1;
+};
 struct ListBox : Box { std::vector<Value> items; };
 struct DequeBox : Box { std::deque<Value> items; };
 struct SetBox : Box { ValueSet items; };
@@ -505,7 +513,9 @@ inline const ErrorVal& Value::as_error() const {
 inline std::string& Value::string_mut() {
     assert(kind_ == ValueKind::String);
     if (u_.p->refs > 1) unshare();
-    return ValueInternals::box<detail::StringBox>(*this)->s;
+    detail::StringBox* box = ValueInternals::box<detail::StringBox>(*this);
+    box->ascii = -1;
+    return box->s;
 }
 inline std::vector<Value>& Value::list_mut() {
     assert(is_list());

@@ -264,7 +264,7 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
         return ok ? Done::Normal : Done::Fail;
     }
     const Symbol target = sym(s.target, s.sym);
-    if (append_in_place(s, target)) return Done::Normal;
+    if (Done done; append_in_place(s, target, done)) return done;
     Value v;
     if (!eval(s.value, v)) return Done::Fail;
     if (Binding* b = interp_.find_binding_mut(target)) {
@@ -277,25 +277,45 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
     return Done::Normal;
 }
 
-// `s = s + x` and `s += x` on a text variable, where x is a literal or a
-// variable: evaluating x first changes nothing, so the text can be taken out of
-// its binding and appended to without copying it. Same result as the general
-// path (a text plus anything is a text, and a text fits String or Unknown).
-bool Evaluator::append_in_place(const Stmt::Assign& s, Symbol target) {
+// `s = s + x` and `s += x` on a text variable: the text is read, x is
+// evaluated, and when x left the variable holding that very text, the
+// variable's share is dropped so the text is appended to without copying it.
+// When x changed the variable (a call that assigns it), the text read first
+// is used as the general path would. Same result either way (a text plus
+// anything is a text, and a text fits String or Unknown).
+bool Evaluator::append_in_place(const Stmt::Assign& s, Symbol target, Done& done) {
     const Expr::Binary* add = s.value.get_if<Expr::Binary>();
     if (!add || add->op != BinaryOp::Add || !add->left || !add->right) return false;
     const Expr::Var* left = add->left->get_if<Expr::Var>();
     if (!left || sym(*left) != target) return false;
-    const Expr& right = *add->right;
-    if (right.index() > 6) return false;  // literals (0-5) and Var (6) only
-    Binding* b = interp_.find_binding_mut(target);
-    if (!b || !b->value.is(ValueKind::String)) return false;
-    if (!b->declared.is(TypeKind::String) && !b->declared.is(TypeKind::Unknown)) return false;
+    const Binding* before = interp_.find_binding(target);
+    if (!before || !before->value.is(ValueKind::String)) return false;
+    if (!before->declared.is(TypeKind::String) && !before->declared.is(TypeKind::Unknown)) return false;
+    Value text = before->value;
     Value r;
-    if (!eval(right, r)) return false;  // a literal or a variable read: cannot fail
-    Value text = std::move(b->value);
+    if (!eval(*add->right, r)) {
+        done = Done::Fail;
+        return true;
+    }
+    Binding* b = interp_.find_binding_mut(target);
+    if (b && b->value.same_payload(text)) b->value = Value();
     Result<Value> sum = eval_binary(BinaryOp::Add, std::move(text), std::move(r), add->span.line);
-    b->value = sum.ok() ? sum.take_value() : Value();  // text + anything never fails
+    if (!sum.ok()) {
+        done = fail(sum.take_error());
+        return true;
+    }
+    // From here on exactly the general path's store.
+    Value v = sum.take_value();
+    if (b) {
+        if (!coerce_into(v, b->declared)) {
+            done = Done::Fail;
+            return true;
+        }
+        b->value = std::move(v);
+    } else {
+        interp_.declare(target, std::move(v), &unknown_type());
+    }
+    done = Done::Normal;
     return true;
 }
 

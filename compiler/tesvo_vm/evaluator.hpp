@@ -137,7 +137,8 @@ private:
     inline bool coerce_into(Value& v, const SemaType& declared);
     bool coerce_slow(Value& v, const SemaType& declared);
     Done exec_assign(const Stmt::Assign& s);
-    bool append_in_place(const Stmt::Assign& s, Symbol target);
+    // True when it ran the assignment (its outcome in `done`).
+    bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
     Done exec_member_assign(const Stmt::Assign& s);
     Done exec_console(const Stmt::Console& s);
     Done exec_if(const Stmt::If& s);

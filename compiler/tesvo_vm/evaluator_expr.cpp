@@ -321,6 +321,12 @@ bool Evaluator::index_ref(const Expr::Index& e, Value& holder, const Value*& ref
             const int64_t pos = value_to_i64(std::move(index));
             if (pos < 0) return error(index_out_of_range(line));
             const std::string& s = target->as_string();
+            if (target->string_is_ascii()) {
+                if (static_cast<uint64_t>(pos) >= s.size()) return error(index_out_of_range(line));
+                holder = Value::character(static_cast<unsigned char>(s[static_cast<size_t>(pos)]));
+                ref = &holder;
+                return true;
+            }
             size_t at = 0;
             for (int64_t k = 0; at < s.size(); ++k) {
                 const char32_t c = decode_utf8(s, at);
