@@ -106,7 +106,7 @@ private:
     StructInfo::Method method_info(Symbol name, const FunctionDecl* decl, const StructDecl& owner);
     // Whether the method's body names a variable `name` (cached).
     bool body_names(const FunctionDecl& m, Symbol name);
-    bool library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl& owner,
+    bool library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl* owner,
                       const std::vector<Symbol>& declared);
     StructInfo* struct_info(const std::string& type_name);
 
@@ -225,6 +225,8 @@ private:
     // parameters declared before a conversion failure.
     bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, size_t& bound);
     void find_lendable_args(const FunctionDecl& f, const std::vector<Expr>& arg_exprs);
+    bool leaves_global_alone(const FunctionDecl& f, Symbol global);
+    bool function_library_call(const Expr::Call& call, const FunctionDecl& f, const std::vector<Symbol>& declared);
     void drop_lent_shares(const FunctionDecl& f, size_t bound, size_t lent_base);
 
     // ---- scopes --------------------------------------------------------------
@@ -282,6 +284,9 @@ private:
         bool named;
     };
     std::vector<NameCheck> name_checks_;
+    // Per function and global name: whether the body can neither name that
+    // global nor run user code (so a call can take the global's collection).
+    std::vector<NameCheck> global_checks_;
 
     StructInfo* last_struct_ = nullptr;  // the one struct_info found last
 

@@ -274,19 +274,39 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bo
 }
 
 
-// Notes the caller's bindings of the arguments that are plain local
-// variables holding a collection, passed to a parameter of a collection type
-// (the write-back target of that argument).
+// Notes the caller's bindings of the arguments that are plain variables
+// holding a collection, passed to a parameter of a collection type (the
+// write-back target of that argument): the caller's own variables, and
+// globals the callee can neither name nor reach through user code.
 TESVO_NOINLINE void Evaluator::find_lendable_args(const FunctionDecl& f, const std::vector<Expr>& arg_exprs) {
     const size_t n = std::min(arg_exprs.size(), f.params.size());
     for (size_t k = 0; k < n; ++k) {
         if (!is_collection_type(f.params[k].ty.kind)) continue;
         const Expr::Var* v = arg_exprs[k].get_if<Expr::Var>();
         if (!v) continue;
-        Binding* b = interp_.find_local_binding(sym(*v));
+        const Symbol s = sym(*v);
+        Binding* b = interp_.find_local_binding(s);
+        if (!b) {
+            b = interp_.globals.find(s);
+            if (b && !(is_collection(b->value) && leaves_global_alone(f, s))) b = nullptr;
+        }
         if (b && is_collection(b->value)) lent_.emplace_back(k, b);
     }
 }
+
+bool Evaluator::leaves_global_alone(const FunctionDecl& f, Symbol global) {
+    for (const NameCheck& c : global_checks_)
+        if (c.method == &f && c.name == global) return c.named;
+    // A parameter of the same name hides the global from the whole body.
+    bool hidden = false;
+    for (const Param& p : f.params) hidden = hidden || sym(p.name, p.sym) == global;
+    BodyFacts facts;
+    bool alone = !mentions_variable(interp_.symbols, f.body, global, facts) || hidden;
+    for (const Expr::Call* c : facts.calls) alone = alone && library_call(*c, f, nullptr, facts.declared);
+    global_checks_.push_back(NameCheck{&f, global, alone});
+    return alone;
+}
+
 
 // After binding: a parameter that still holds the caller's very payload takes
 // it over alone; the caller's variable gets it back through the write-back.
@@ -407,7 +427,7 @@ Evaluator::StructInfo::Method Evaluator::method_info(Symbol name, const Function
     m.uses_self = mentions_variable(interp_.symbols, decl->body, sym_self_, facts);
     m.library_only = true;
     for (const Expr::Call* c : facts.calls)
-        m.library_only = m.library_only && library_call(*c, *decl, owner, facts.declared);
+        m.library_only = m.library_only && library_call(*c, *decl, &owner, facts.declared);
     return m;
 }
 
@@ -437,11 +457,12 @@ bool collection_fields_hold_collections(const StructVal& s, const StructDecl& de
 
 }  // namespace
 
-// A call that can run no user code whatever the values: a module function,
-// a conversion or constructor by type name, or a method of a field declared
-// as a collection (assignments keep such a field a collection) that the body
-// never hides with a declaration of its own, nor a parameter.
-bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl& owner,
+// A call in the body of m that can run no user code whatever the values: a
+// module function, a conversion or constructor by type name, or a method of a
+// parameter or (in a method of `owner`) a field declared as a collection
+// (assignments keep those collections) that the body never hides with a
+// declaration of its own.
+bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl* owner,
                              const std::vector<Symbol>& declared) {
     const Expr* callee = call.callee.get();
     if (!callee) return true;
@@ -454,9 +475,10 @@ bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, cons
         for (const Symbol d : declared)
             if (d == s) return false;
         for (const Param& p : m.params)
-            if (sym(p.name, p.sym) == s) return false;
-        for (const FieldDecl& fd : owner.fields)
-            if (sym(fd.name, fd.sym) == s) return is_collection_type(fd.ty.kind);
+            if (sym(p.name, p.sym) == s) return is_collection_type(p.ty.kind);
+        if (owner)
+            for (const FieldDecl& fd : owner->fields)
+                if (sym(fd.name, fd.sym) == s) return is_collection_type(fd.ty.kind);
         return false;
     }
     if (const Expr::Var* v = callee->get_if<Expr::Var>())
