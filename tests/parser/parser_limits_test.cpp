@@ -3,7 +3,6 @@
 // time grows linearly with the input.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "shape.hpp"
@@ -165,22 +164,15 @@ TEST(LongChains, StrayTokensAreLinear) {
     EXPECT_EQ(r.diagnostics.size(), kDeep);
 }
 
-double parse_seconds(const std::string& source) {
-    auto start = std::chrono::steady_clock::now();
-    ParseResult r = parse_source(source);
-    auto end = std::chrono::steady_clock::now();
-    EXPECT_TRUE(r.diagnostics.empty());
-    return std::chrono::duration<double>(end - start).count();
-}
-
-TEST(Performance, TimeGrowsLinearly) {
+// A large program of ordinary statements parses whole, without diagnostics
+// (how its time grows with size is measured by bench/frontend_bench).
+TEST(LargeInput, ManyOrdinaryStatementsParseWhole) {
     const std::string unit =
         "int x = 1 + 2 * y\nif x > 2 { Console.println(fs\"v={x}\") } else { x = f(x, [1, 2]) }\n"
         "a[i] += 3\nforeach (v in xs) { s = s + v }\n";
-    double small = parse_seconds(rep(unit, 5000));
-    double large = parse_seconds(rep(unit, 20000));
-    // Four times the input: linear is about 4, quadratic about 16.
-    EXPECT_LT(large, small * 10 + 0.05);
+    ParseResult r = parse_source(rep(unit, 20000));
+    EXPECT_TRUE(r.diagnostics.empty());
+    EXPECT_EQ(r.program.statements.size(), 4u * 20000u);
 }
 
 }  // namespace
