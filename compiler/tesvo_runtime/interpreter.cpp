@@ -140,23 +140,12 @@ ScopeStack::View ScopeStack::operator[](size_t i) const {
     return View(this, starts_[i], end);
 }
 
-const Binding* ScopeStack::View::find(Symbol s) const {
-    for (uint32_t i = end_; i-- > begin_;)
-        if (stack_->slot(i).sym == s) return &stack_->slot(i).binding;
-    return nullptr;
-}
-
 Binding& ScopeStack::add_slot(Symbol s) {
+    // Reached for a name never seen (no binding to hide) or with full storage
+    // (put_innermost has found none in the innermost scope).
     if (s >= top_.size()) top_.resize(size_t(s) + 1, nullptr);
-    Slot* t = top_[s];
-    if (t && t->index >= starts_.back()) return t->binding;
     if ((used_ >> kBlockShift) >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
-    Slot& sl = slot(used_);
-    sl.sym = s;
-    sl.index = used_++;
-    sl.prev = t;
-    top_[s] = &sl;
-    return sl.binding;
+    return link_slot(s, top_[s]);
 }
 
 // ---- Interpreter: scopes ------------------------------------------------------------
@@ -178,7 +167,7 @@ Value Interpreter::read_variable(std::string_view name) const {
 }
 
 Binding& Interpreter::declare_global(Symbol s, Value value, const SemaType& type) {
-    return globals.put(s, std::move(value), DeclaredType(globals.keep_type(type)));
+    return globals.put(s, std::move(value), type);
 }
 
 void Interpreter::set_binding(Symbol s, Value value, const SemaType* stable) {

@@ -136,7 +136,6 @@ public:
     public:
         size_t size() const { return end_ - begin_; }
         bool empty() const { return begin_ == end_; }
-        const Binding* find(Symbol s) const;
 
     private:
         friend class ScopeStack;
@@ -191,18 +190,20 @@ private:
         if (s < top_.size()) {
             Slot* t = top_[s];
             if (t && t->index >= starts_.back()) return t->binding;
-            if ((used_ >> kBlockShift) < blocks_.size()) {
-                Slot& sl = slot(used_);
-                sl.sym = s;
-                sl.index = used_++;
-                sl.prev = t;
-                top_[s] = &sl;
-                return sl.binding;
-            }
+            if ((used_ >> kBlockShift) < blocks_.size()) return link_slot(s, t);
         }
         return add_slot(s);
     }
     Binding& add_slot(Symbol s);  // put_innermost of a new name, growing storage
+    // Takes the next free slot (storage must have room) for s, hiding `hidden`.
+    Binding& link_slot(Symbol s, Slot* hidden) {
+        Slot& sl = slot(used_);
+        sl.sym = s;
+        sl.index = used_++;
+        sl.prev = hidden;
+        top_[s] = &sl;
+        return sl.binding;
+    }
     void release_to(uint32_t mark) {
         while (used_ > mark) {
             Slot& sl = slot(--used_);

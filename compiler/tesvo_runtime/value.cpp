@@ -120,13 +120,7 @@ uint64_t shallow_hash(const Value& v) {
     }
 }
 
-bool is_ordered_sequence(ValueKind k) {
-    switch (k) {
-        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
-        case ValueKind::Queue: case ValueKind::LinkedList: case ValueKind::Tree: return true;
-        default: return false;
-    }
-}
+bool is_ordered_sequence(ValueKind k) { return is_sequence_kind(k) || k == ValueKind::Tree; }
 
 // Appends the first `limit` elements of an ordered sequence, last first.
 void push_first_reversed(const Value& seq, size_t limit, std::vector<const Value*>& work) {
@@ -138,7 +132,7 @@ void push_first_reversed(const Value& seq, size_t limit, std::vector<const Value
         }
     };
     if (seq.kind() == ValueKind::Tree) take(seq.as_tree());
-    else if (seq.kind() == ValueKind::Queue || seq.kind() == ValueKind::LinkedList) take(seq.as_deque());
+    else if (seq.is_deque()) take(seq.as_deque());
     else take(seq.as_list());
     std::reverse(work.begin() + static_cast<std::ptrdiff_t>(start), work.end());
 }
@@ -531,9 +525,7 @@ void OrderedTable<Entry>::rehash(size_t want) {
         }
         if (!entries_[pos].live()) continue;
         const uint64_t hash = entries_[pos].hash;
-        Probe p(hash, mask);
-        while (ctrl_[p.slot()] != kEmpty) p.next();
-        const size_t i = p.slot();
+        const size_t i = free_slot(hash);  // the fresh index has no tombstones
         ctrl_[i] = tag_of(hash);
         refs_[i] = static_cast<uint32_t>(pos);
         ++used_slots_;

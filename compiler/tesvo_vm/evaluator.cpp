@@ -21,11 +21,6 @@ namespace {
 
 const char* const kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
 
-const SemaType& unknown_type() {
-    static const SemaType t(TypeKind::Unknown);
-    return t;
-}
-
 // How many values one default element of `type` holds (nested fixed arrays
 // multiply), saturating; at least 1.
 uint64_t values_per_element(const SemaType& type) {
@@ -247,7 +242,7 @@ TESVO_NOINLINE bool Evaluator::sized_initial_value(const Stmt::VarDecl& s, Value
         return true;
     }
     if (!v.is_void()) return true;
-    const SemaType& elem = s.ty.is(TypeKind::Vector) ? s.ty.element() : unknown_type();
+    const SemaType& elem = s.ty.is(TypeKind::Vector) ? s.ty.element() : plain_type(TypeKind::Unknown);
     if (static_cast<uint64_t>(n) > kMaxCollectionElements / values_per_element(elem))
         return error(out_of_memory_error(line));
     Value d;
@@ -267,12 +262,18 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
     if (Done done; append_in_place(s, target, done)) return done;
     Value v;
     if (!eval(s.value, v)) return Done::Fail;
+    return store_plain(target, std::move(v));
+}
+
+// The store of a plain assignment: converted to the binding's declared type,
+// or a new binding when the name has none.
+TESVO_ALWAYS_INLINE Evaluator::Done Evaluator::store_plain(Symbol target, Value v) {
     if (Binding* b = interp_.find_binding_mut(target)) {
         // Conversion touches no variable, so the binding stays where it is.
         if (!coerce_into(v, b->declared)) return Done::Fail;
         b->value = std::move(v);
     } else {
-        interp_.declare(target, std::move(v), &unknown_type());
+        interp_.declare(target, std::move(v), &plain_type(TypeKind::Unknown));
     }
     return Done::Normal;
 }
@@ -304,18 +305,7 @@ bool Evaluator::append_in_place(const Stmt::Assign& s, Symbol target, Done& done
         done = fail(sum.take_error());
         return true;
     }
-    // From here on exactly the general path's store.
-    Value v = sum.take_value();
-    if (b) {
-        if (!coerce_into(v, b->declared)) {
-            done = Done::Fail;
-            return true;
-        }
-        b->value = std::move(v);
-    } else {
-        interp_.declare(target, std::move(v), &unknown_type());
-    }
-    done = Done::Normal;
+    done = store_plain(target, sum.take_value());
     return true;
 }
 
@@ -333,7 +323,7 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_member_assign(const Stmt::Assign&
     const bool mirror = object == sym_self_;
     Value field_copy = mirror ? v : Value();
     Binding* b = interp_.find_binding_mut(object);
-    if (b && same_payload(b->value, obj)) {
+    if (b && b->value.same_payload(obj)) {
         // Nothing replaced the struct meanwhile: change the binding's own
         // payload, uncopied when it is no longer shared.
         obj = Value();
@@ -548,7 +538,7 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_foreach(const Stmt::ForEach& s) {
     ItemCursor items(std::move(coll));
     BlockScope loop(*this);
     const Symbol var = sym(s.var, s.sym);
-    const SemaType& declared = s.elem_ty ? *s.elem_ty : unknown_type();
+    const SemaType& declared = s.elem_ty ? *s.elem_ty : plain_type(TypeKind::Unknown);
     Binding* bound = nullptr;  // in the loop's scope, open while it runs
     Value item;
     while (items.next(item)) {

@@ -106,6 +106,7 @@ private:
     StructInfo::Method method_info(Symbol name, const FunctionDecl* decl, const StructDecl& owner);
     // Whether the method's body names a variable `name` (cached).
     bool body_names(const FunctionDecl& m, Symbol name);
+    bool runs_only_library(const FunctionDecl& f, const StructDecl* owner, const BodyFacts& facts);
     bool library_call(const Expr::Call& call, const FunctionDecl& m, const StructDecl* owner,
                       const std::vector<Symbol>& declared);
     StructInfo* struct_info(const std::string& type_name);
@@ -139,6 +140,7 @@ private:
     Done exec_assign(const Stmt::Assign& s);
     // True when it ran the assignment (its outcome in `done`).
     bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
+    Done store_plain(Symbol target, Value v);
     Done exec_member_assign(const Stmt::Assign& s);
     Done exec_console(const Stmt::Console& s);
     Done exec_if(const Stmt::If& s);

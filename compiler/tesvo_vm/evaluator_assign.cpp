@@ -48,7 +48,7 @@ bool Evaluator::assign_index(const Stmt::Assign& s, const Expr& index_expr) {
     // does not copy it), else null and the copy is changed and assigned.
     auto own_binding = [&]() -> Binding* {
         Binding* b = interp_.find_binding_mut(target);
-        if (b && same_payload(b->value, container)) {
+        if (b && b->value.same_payload(container)) {
             container = Value();
             return b;
         }

@@ -188,7 +188,7 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
         // unless the payload is shared elsewhere. Same effect as changing the
         // copy and writing it back.
         Binding* b = interp_.find_binding_mut(receiver_sym);
-        if (b && same_payload(b->value, receiver)) {
+        if (b && b->value.same_payload(receiver)) {
             receiver = Value();
             return take(apply_collection_method(b->value, m, values, line, *interp_.out, changed), out);
         }
@@ -301,8 +301,8 @@ bool Evaluator::leaves_global_alone(const FunctionDecl& f, Symbol global) {
     bool hidden = false;
     for (const Param& p : f.params) hidden = hidden || sym(p.name, p.sym) == global;
     BodyFacts facts;
-    bool alone = !mentions_variable(interp_.symbols, f.body, global, facts) || hidden;
-    for (const Expr::Call* c : facts.calls) alone = alone && library_call(*c, f, nullptr, facts.declared);
+    const bool named = mentions_variable(interp_.symbols, f.body, global, facts) && !hidden;
+    const bool alone = !named && runs_only_library(f, nullptr, facts);
     global_checks_.push_back(NameCheck{&f, global, alone});
     return alone;
 }
@@ -425,10 +425,15 @@ Evaluator::StructInfo::Method Evaluator::method_info(Symbol name, const Function
         if (sym(p.name, p.sym) != sym_self_) ++m.arity;
     BodyFacts facts;
     m.uses_self = mentions_variable(interp_.symbols, decl->body, sym_self_, facts);
-    m.library_only = true;
-    for (const Expr::Call* c : facts.calls)
-        m.library_only = m.library_only && library_call(*c, *decl, &owner, facts.declared);
+    m.library_only = runs_only_library(*decl, &owner, facts);
     return m;
+}
+
+// Every call of the body (collected in `facts`) is a library_call.
+bool Evaluator::runs_only_library(const FunctionDecl& f, const StructDecl* owner, const BodyFacts& facts) {
+    for (const Expr::Call* c : facts.calls)
+        if (!library_call(*c, f, owner, facts.declared)) return false;
+    return true;
 }
 
 const Evaluator::StructInfo::Method& Evaluator::method_of(StructInfo& info, Symbol name, const std::string& text) {
@@ -534,9 +539,9 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     if (!method.uses_self && !trace_ && receiver_sym != kNoSymbol && receiver_sym != sym_self_ &&
         receiver.use_count() == 2 && has_layout(receiver.as_struct(), decl)) {
         if (Binding* b = interp_.find_local_binding(receiver_sym)) {
-            if (same_payload(b->value, receiver)) owner = b;
+            if (b->value.same_payload(receiver)) owner = b;
         } else if (Binding* g = interp_.globals.find(receiver_sym)) {
-            if (same_payload(g->value, receiver) && method.library_only &&
+            if (g->value.same_payload(receiver) && method.library_only &&
                 collection_fields_hold_collections(receiver.as_struct(), decl) && !body_names(m, receiver_sym))
                 owner = g;
         }
@@ -591,7 +596,7 @@ TESVO_NOINLINE void Evaluator::write_back_method(const StructDecl& decl, Symbol 
     if (receiver_sym != sym_self_) {
         Binding* b = interp_.find_binding_mut(receiver_sym);
         if (b && b->value.is(ValueKind::Struct) &&
-            ((entry_layout && same_payload(b->value, entry)) || has_layout(b->value.as_struct(), decl))) {
+            ((entry_layout && b->value.same_payload(entry)) || has_layout(b->value.as_struct(), decl))) {
             // The same record as a new struct of these fields: store into it
             // (copied first only when another variable shares it).
             entry = Value();

@@ -21,7 +21,7 @@ bool Evaluator::eval(const Expr& expr, Value& out) {
         case 2: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
         case 3: out = Value::character(std::get_if<Expr::CharLit>(&n)->value); return true;
         case 4: out = string_literal(*std::get_if<Expr::StringLit>(&n)); return true;
-        case 5: out = bool_value(std::get_if<Expr::BoolLit>(&n)->value); return true;
+        case 5: out = Value::boolean(std::get_if<Expr::BoolLit>(&n)->value); return true;
         case 6: {
             const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&n)));
             if (b) out = b->value;
@@ -52,7 +52,7 @@ Value Evaluator::string_literal(const Expr::StringLit& e) {
 TESVO_NOINLINE bool Evaluator::eval_unary(const Expr::Unary& e, Value& out) {
     Value v;
     if (!eval_opt(e.operand, v)) return false;
-    if (e.op == UnaryOp::Not) out = bool_value(!is_true(v));
+    if (e.op == UnaryOp::Not) out = Value::boolean(!is_true(v));
     else out = value_negate(std::move(v));
     return true;
 }
@@ -69,12 +69,12 @@ namespace {
 // compares them; false for any other operator.
 inline bool compare_operator(BinaryOp op, double a, double b, Value& acc) {
     switch (op) {
-        case BinaryOp::Eq: acc = bool_value(a == b); return true;
-        case BinaryOp::Ne: acc = bool_value(a != b); return true;
-        case BinaryOp::Lt: acc = bool_value(a < b); return true;
-        case BinaryOp::Le: acc = bool_value(a <= b); return true;
-        case BinaryOp::Gt: acc = bool_value(a > b); return true;
-        case BinaryOp::Ge: acc = bool_value(a >= b); return true;
+        case BinaryOp::Eq: acc = Value::boolean(a == b); return true;
+        case BinaryOp::Ne: acc = Value::boolean(a != b); return true;
+        case BinaryOp::Lt: acc = Value::boolean(a < b); return true;
+        case BinaryOp::Le: acc = Value::boolean(a <= b); return true;
+        case BinaryOp::Gt: acc = Value::boolean(a > b); return true;
+        case BinaryOp::Ge: acc = Value::boolean(a >= b); return true;
         default: return false;
     }
 }
@@ -175,12 +175,12 @@ bool Evaluator::binary_step(const Expr::Binary& node, Value& acc) {
         // A non-bool counts as false; the right side runs only when it decides.
         const bool left = is_true(acc);
         if (left == (op == BinaryOp::Or)) {
-            acc = bool_value(left);
+            acc = Value::boolean(left);
             return true;
         }
         Value r;
         if (!eval_opt(node.right, r)) return false;
-        acc = bool_value(is_true(r));
+        acc = Value::boolean(is_true(r));
         return true;
     }
     // A literal or variable operand is read where it is, without a copy.

@@ -97,20 +97,7 @@ inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
     }
 }
 
-// The two Bool values, made once: copying one is cheaper than building a
-// Bool, whose one-byte payload is written into an eight-byte word.
-inline const Value& bool_value(bool b) {
-    static const Value values[2] = {Value::boolean(false), Value::boolean(true)};
-    return values[b ? 1 : 0];
-}
-
 inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
-
-// True when both hold the very same payload box (not merely equal contents).
-inline bool same_payload(const Value& a, const Value& b) {
-    return a.kind() == b.kind() && a.is_heap() &&
-           ValueInternals::box<detail::Box>(a) == ValueInternals::box<detail::Box>(b);
-}
 
 // Array ... Graph.
 inline bool is_collection(const Value& v) {

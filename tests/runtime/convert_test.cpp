@@ -153,6 +153,16 @@ TEST(Convert, CoerceToType) {
         {Value::vector({}), SemaType::map(TypeKind::Int, TypeKind::Int), "Map({})"},
         {I(3), TypeKind::Trie, "Trie(TrieNode { children: {}, terminal: false })"},
         {I(3), SemaType::of(TypeKind::Graph, TypeKind::Int), "Graph(GraphVal { adj: {} })"},
+        // Within a fixed array, the first failure in element order wins, depth
+        // first, and a non-list element takes the default of its declared array type.
+        {Value::vector({Value::vector({S("a")}), Value::vector({I(1), I(2)})}), arr(arr(TypeKind::Int, 1), 2),
+         "!No se pudo interpretar 'a' como int"},
+        {Value::vector({Value::vector({I(1), I(2)}), Value::vector({S("a")})}), arr(arr(TypeKind::Int, 1), 2),
+         "!el arreglo fijo espera 1 elemento(s) y el literal tiene 2"},
+        {Value::vector({I(5), Value::array({D(2.5), C(U'a')})}), arr(arr(TypeKind::Int, 2), 2),
+         "Array([Array([Int(0), Int(0)]), Array([Int(2), Int(97)])])"},
+        {Value::vector({Value::vector({}), Value::vector({})}), arr(arr(TypeKind::Int, 0), 2),
+         "Array([Array([]), Array([])])"},
     };
     for (Case& c : cases) {
         std::string before = value_debug_form(c.v);
@@ -191,29 +201,6 @@ TEST(Convert, DeeplyNestedArraysCoerceWithoutHostRecursion) {
     auto bad = coerce_to_type(nested("z"), ty, 2);
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), RuntimeError::make("TQ60", "ErrorConversion", "No se pudo interpretar 'z' como int", 2));
-}
-
-// Within a fixed array, the first failure in element order wins, depth first,
-// and a non-list element takes the default of its declared array type.
-TEST(Convert, NestedArrayCoercionOrder) {
-    struct Case {
-        Value v;
-        SemaType ty;
-        const char* expected;
-    } cases[] = {
-        {Value::vector({Value::vector({S("a")}), Value::vector({I(1), I(2)})}), arr(arr(TypeKind::Int, 1), 2),
-         "!No se pudo interpretar 'a' como int"},
-        {Value::vector({Value::vector({I(1), I(2)}), Value::vector({S("a")})}), arr(arr(TypeKind::Int, 1), 2),
-         "!el arreglo fijo espera 1 elemento(s) y el literal tiene 2"},
-        {Value::vector({I(5), Value::array({D(2.5), C(U'a')})}), arr(arr(TypeKind::Int, 2), 2),
-         "Array([Array([Int(0), Int(0)]), Array([Int(2), Int(97)])])"},
-        {Value::vector({Value::vector({}), Value::vector({})}), arr(arr(TypeKind::Int, 0), 2),
-         "Array([Array([]), Array([])])"},
-    };
-    for (Case& c : cases) {
-        std::string before = value_debug_form(c.v);
-        EXPECT_EQ(outcome(coerce_to_type(std::move(c.v), c.ty, 1)), c.expected) << before;
-    }
 }
 
 // Elements that are no list each take a default array; those share one payload

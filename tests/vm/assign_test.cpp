@@ -111,7 +111,7 @@ TEST(IndexedAssignment, NestedStoreLeavesContainerOnFailure) {
     EXPECT_EQ(grid.as_list()[0].as_list()[1].as_string(), "x");
     EXPECT_EQ(copy.as_list()[0].as_list()[1].as_int(), 2);
     // The untouched row is still shared with the copy.
-    EXPECT_TRUE(same_payload(grid.as_list()[1], copy.as_list()[1]));
+    EXPECT_TRUE(grid.as_list()[1].same_payload(copy.as_list()[1]));
 }
 
 }  // namespace
