@@ -39,26 +39,6 @@ inline constexpr bool is_one_of = (std::is_same_v<T, U> || ...);
 
 // ---- Freeing ------------------------------------------------------------
 
-bool has_children(const Expr& e) {
-    return std::visit(
-        [](const auto& n) -> bool {
-            using T = std::decay_t<decltype(n)>;
-            if constexpr (std::is_same_v<T, Expr::Unary>) return bool(n.operand);
-            else if constexpr (std::is_same_v<T, Expr::Binary>) return n.left || n.right;
-            else if constexpr (std::is_same_v<T, Expr::Ternary>) return n.cond || n.then || n.els;
-            else if constexpr (std::is_same_v<T, Expr::Group>) return bool(n.inner);
-            else if constexpr (std::is_same_v<T, Expr::InputCall>) return bool(n.input.prompt);
-            else if constexpr (std::is_same_v<T, Expr::FString>) return !n.parts.empty();
-            else if constexpr (std::is_same_v<T, Expr::Call>) return n.callee || !n.args.empty();
-            else if constexpr (std::is_same_v<T, Expr::Member>) return bool(n.target);
-            else if constexpr (std::is_same_v<T, Expr::Index>) return n.target || n.index;
-            else if constexpr (std::is_same_v<T, Expr::CollectionLit>)
-                return !n.items.empty() || !n.entries.empty();
-            else return false;
-        },
-        e.node);
-}
-
 // Frees the children of `e` (each through ~Expr); leaves keep their strings
 // for the member destructor.
 void drop_children(Expr& e) {
@@ -120,19 +100,6 @@ void move_children(Expr& e, std::vector<Expr>& work) {
         e.node);
 }
 
-// Beyond kRecurseDepth: every descendant is moved into a worklist first, so
-// it is childless when it is destroyed.
-TESVO_AST_NOINLINE void free_deep(Expr& root) {
-    if (!has_children(root)) return;  // the worklist's own nodes, once emptied
-    std::vector<Expr> work;
-    move_children(root, work);
-    while (!work.empty()) {
-        Expr e = std::move(work.back());
-        work.pop_back();
-        move_children(e, work);
-    }
-}
-
 void take(StmtList& v, std::vector<Stmt>& work) {
     for (auto& s : v) work.push_back(std::move(s));
     v.clear();
@@ -179,13 +146,16 @@ void drop_children(Stmt& s) {
         s.node);
 }
 
-TESVO_AST_NOINLINE void free_deep(Stmt& root) {
-    std::vector<Stmt> work;
+// Beyond kRecurseDepth: every descendant is moved into a worklist first, so
+// it is childless when it is destroyed.
+template <class Node>
+TESVO_AST_NOINLINE void free_deep(Node& root) {
+    std::vector<Node> work;
     move_children(root, work);
     while (!work.empty()) {
-        Stmt s = std::move(work.back());
+        Node n = std::move(work.back());
         work.pop_back();
-        move_children(s, work);
+        move_children(n, work);
     }
 }
 

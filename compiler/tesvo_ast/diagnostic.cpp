@@ -1,6 +1,7 @@
 // The error catalogue, the common diagnostic constructors and the renderer
 // of the fixed diagnostic layout.
 #include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_ast/utf8.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -135,8 +136,6 @@ constexpr size_t kLongLine = 4096;
 constexpr size_t kWindowBefore = 512;
 constexpr size_t kWindowWidth = 1024;
 
-bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The part of a long line that is shown, and where the marker starts in it.
 struct ShownLine {
     std::string text;
@@ -145,9 +144,9 @@ struct ShownLine {
 
 ShownLine window_of(std::string_view line, uint64_t spaces) {
     size_t from = spaces > kWindowBefore ? static_cast<size_t>(std::min<uint64_t>(spaces - kWindowBefore, line.size())) : 0;
-    while (from > 0 && from < line.size() && utf8_continuation(line[from])) --from;
+    while (from > 0 && from < line.size() && utf8_is_continuation(static_cast<unsigned char>(line[from]))) --from;
     size_t to = std::min(line.size(), from + kWindowWidth);
-    while (to < line.size() && to > from && utf8_continuation(line[to])) --to;
+    while (to < line.size() && to > from && utf8_is_continuation(static_cast<unsigned char>(line[to]))) --to;
     ShownLine shown;
     if (from > 0) shown.text = "...";
     shown.text.append(line.substr(from, to - from));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tesvo_ast/box.hpp"
 #include "tesvo_ast/span.hpp"
 
 namespace tesvo {
@@ -69,21 +70,21 @@ struct Token {
     // Identifier: the name (the lexeme); StringLiteral: the decoded value;
     // directives: the path or text after the directive word; else empty.
     const std::string& text() const {
-        if (extra_.p) return extra_.p->text;
+        if (extra_) return extra_->text;
         return kind == TokenKind::Identifier ? lexeme : empty_text();
     }
     // FStringLiteral: its segments in order; else empty.
     const std::vector<FStringSegment>& fstring() const {
-        return extra_.p ? extra_.p->fstring : empty_fstring();
+        return extra_ ? extra_->fstring : empty_fstring();
     }
     // Set `kind` (and, for an identifier, `lexeme`) first: a text equal to
     // the one text() already gives takes no storage.
     void set_text(std::string text) {
-        if (!extra_.p && text == this->text()) return;
+        if (!extra_ && text == this->text()) return;
         extra().text = std::move(text);
     }
     void set_fstring(std::vector<FStringSegment> segments) {
-        if (!extra_.p && segments.empty()) return;
+        if (!extra_ && segments.empty()) return;
         extra().fstring = std::move(segments);
     }
 
@@ -92,28 +93,15 @@ private:
         std::string text;
         std::vector<FStringSegment> fstring;
     };
-    // Owning pointer that copies deeply, so that Token keeps its implicit
-    // copy and move operations.
-    struct ExtraPtr {
-        std::unique_ptr<Extra> p;
-        ExtraPtr() = default;
-        ExtraPtr(const ExtraPtr& o) : p(o.p ? std::make_unique<Extra>(*o.p) : nullptr) {}
-        ExtraPtr(ExtraPtr&&) noexcept = default;
-        ExtraPtr& operator=(const ExtraPtr& o) {
-            if (this != &o) p = o.p ? std::make_unique<Extra>(*o.p) : nullptr;
-            return *this;
-        }
-        ExtraPtr& operator=(ExtraPtr&&) noexcept = default;
-        ~ExtraPtr() = default;
-    };
-    ExtraPtr extra_;
+    // Deep-copying, so Token keeps its implicit copy and move operations.
+    Box<Extra> extra_;
 
     Extra& extra() {
-        if (!extra_.p) {
-            extra_.p = std::make_unique<Extra>();
-            if (kind == TokenKind::Identifier) extra_.p->text = lexeme;
+        if (!extra_) {
+            extra_ = Extra{};
+            if (kind == TokenKind::Identifier) extra_->text = lexeme;
         }
-        return *extra_.p;
+        return *extra_;
     }
     static const std::string& empty_text() {
         static const std::string empty;

@@ -3,32 +3,29 @@
 
 namespace tesvo {
 
-namespace {
-inline bool is_cont(unsigned char c) { return (c & 0xC0) == 0x80; }
-}  // namespace
-
 size_t utf8_decode(std::string_view bytes, char32_t& cp) {
     if (bytes.empty()) return 0;
     auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    auto cont = [&](size_t i) { return utf8_is_continuation(b(i)); };
     unsigned char c = b(0);
     if (c < 0x80) {
         cp = c;
         return 1;
     }
     if (c >= 0xC2 && c <= 0xDF) {
-        if (bytes.size() < 2 || !is_cont(b(1))) return 0;
+        if (bytes.size() < 2 || !cont(1)) return 0;
         cp = (char32_t(c & 0x1F) << 6) | (b(1) & 0x3F);
         return 2;
     }
     if (c >= 0xE0 && c <= 0xEF) {
-        if (bytes.size() < 3 || !is_cont(b(1)) || !is_cont(b(2))) return 0;
+        if (bytes.size() < 3 || !cont(1) || !cont(2)) return 0;
         if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
         if (c == 0xED && b(1) > 0x9F) return 0;  // surrogate
         cp = (char32_t(c & 0x0F) << 12) | (char32_t(b(1) & 0x3F) << 6) | (b(2) & 0x3F);
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-        if (bytes.size() < 4 || !is_cont(b(1)) || !is_cont(b(2)) || !is_cont(b(3))) return 0;
+        if (bytes.size() < 4 || !cont(1) || !cont(2) || !cont(3)) return 0;
         if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
         if (c == 0xF4 && b(1) > 0x8F) return 0;  // beyond U+10FFFF
         cp = (char32_t(c & 0x07) << 18) | (char32_t(b(1) & 0x3F) << 12) | (char32_t(b(2) & 0x3F) << 6) |

@@ -14,5 +14,7 @@ size_t utf8_decode(std::string_view bytes, char32_t& cp);
 // Appends `cp` encoded; a surrogate or a value past U+10FFFF becomes U+FFFD.
 void append_utf8(std::string& out, char32_t cp);
 std::string utf8_encode(char32_t cp);
+// A byte that continues a multi-byte sequence (10xxxxxx).
+inline bool utf8_is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace tesvo

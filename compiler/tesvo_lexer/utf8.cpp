@@ -3,10 +3,6 @@
 
 namespace tesvo {
 
-namespace {
-inline bool is_cont(unsigned char c) { return (c & 0xC0) == 0x80; }
-}  // namespace
-
 bool is_unicode_white_space(char32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
@@ -23,7 +19,8 @@ std::string_view utf8_trim_white_space(std::string_view text) {
     while (!text.empty()) {
         // Step back to the first byte of the last character (at most 4 bytes).
         size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 && is_cont(static_cast<unsigned char>(text[start]))) --start;
+        while (start > 0 && text.size() - start < 4 && utf8_is_continuation(static_cast<unsigned char>(text[start])))
+            --start;
         size_t len = utf8_decode(text.substr(start), cp);
         if (len != text.size() - start || !is_unicode_white_space(cp)) break;
         text.remove_suffix(len);

@@ -137,7 +137,7 @@ void Scope::clear() {
 
 ScopeStack::View ScopeStack::operator[](size_t i) const {
     const uint32_t end = i + 1 < starts_.size() ? starts_[i + 1] : used_;
-    return View(this, starts_[i], end);
+    return View(starts_[i], end);
 }
 
 Binding& ScopeStack::add_slot(Symbol s) {

@@ -131,7 +131,7 @@ private:
 // its scope is open.
 class ScopeStack {
 public:
-    // One open scope, for reading.
+    // One open scope, seen from outside: how many bindings it holds.
     class View {
     public:
         size_t size() const { return end_ - begin_; }
@@ -139,8 +139,7 @@ public:
 
     private:
         friend class ScopeStack;
-        View(const ScopeStack* stack, uint32_t begin, uint32_t end) : stack_(stack), begin_(begin), end_(end) {}
-        const ScopeStack* stack_;
+        View(uint32_t begin, uint32_t end) : begin_(begin), end_(end) {}
         uint32_t begin_;
         uint32_t end_;
     };
