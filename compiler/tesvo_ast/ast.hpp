@@ -1,6 +1,7 @@
 // The syntax tree of one source file. Every node owns its children; copying
-// is deep. Destruction and copying of long left-nested operator chains and
-// else-if chains never recurse along the chain (see ast.cpp).
+// is deep. Destruction and copying recurse only a bounded number of levels and
+// go on with a worklist below that, so long operator chains and else-if chains
+// never exhaust the host stack (see ast.cpp).
 #pragma once
 #include <cstdint>
 #include <memory>

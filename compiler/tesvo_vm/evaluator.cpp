@@ -19,8 +19,6 @@ namespace tesvo {
 
 namespace {
 
-const char* const kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
-
 // How many values one default element of `type` holds (nested fixed arrays
 // multiply), saturating; at least 1.
 uint64_t values_per_element(const SemaType& type) {

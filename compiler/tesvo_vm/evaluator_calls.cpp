@@ -14,12 +14,6 @@
 
 namespace tesvo {
 
-namespace {
-
-const char* const kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
-
-}  // namespace
-
 // One argument list per nesting level of library calls, kept for reuse: a
 // call in a loop allocates none.
 class Evaluator::ArgList {

@@ -21,6 +21,9 @@
 
 namespace tesvo {
 
+// The built-in module names, in the order of Evaluator::module_syms_.
+inline constexpr const char* kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
+
 // A block scope, closed on every way out.
 class BlockScope {
 public:

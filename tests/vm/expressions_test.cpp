@@ -66,6 +66,10 @@ TEST(Expressions, InputInterpolationAndLiterals) {
          R"(string a = Console.input("> "); string b = Console.input(); string c = Console.input();
             Console.println("[", a, "][", b, "][", c, "]"))",
          "> [uno][dos][]\n", "", false, "uno\r\ndos\r\r\n"},
+        {"an empty line reads as empty text",
+         R"(string a = Console.input("> "); string b = Console.input(); string c = Console.input();
+            string d = Console.input(); Console.println("[", a, "][", b, "][", c, "][", d, "]"))",
+         "> [uno][][dos][]\n", "", false, "uno\r\n\ndos\r\r\n"},
         {"a failing prompt is dropped and the line still read",
          R"(int z = 0; string a = Console.input(1 / z); Console.println("[", a, "]"))", "[hola]\n", "", false,
          "hola\n"},
