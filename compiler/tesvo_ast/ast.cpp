@@ -4,6 +4,7 @@
 // takes over, so a million-term `1+1+...` spine, a long index chain or a long
 // else-if chain copies and frees on any host stack.
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
 
@@ -27,12 +28,6 @@ struct DepthScope {
     DepthScope(const DepthScope&) = delete;
     DepthScope& operator=(const DepthScope&) = delete;
 };
-
-#if defined(_MSC_VER)
-#define TESVO_AST_NOINLINE __declspec(noinline)
-#else
-#define TESVO_AST_NOINLINE __attribute__((noinline))
-#endif
 
 template <class T, class... U>
 inline constexpr bool is_one_of = (std::is_same_v<T, U> || ...);
@@ -149,7 +144,7 @@ void drop_children(Stmt& s) {
 // Beyond kRecurseDepth: every descendant is moved into a worklist first, so
 // it is childless when it is destroyed.
 template <class Node>
-TESVO_AST_NOINLINE void free_deep(Node& root) {
+TESVO_NOINLINE void free_deep(Node& root) {
     std::vector<Node> work;
     move_children(root, work);
     while (!work.empty()) {
@@ -227,7 +222,7 @@ Expr::Node shallow_copy(const Expr& src, std::vector<CopyJob>& jobs) {
 // Beyond kRecurseDepth: nodes are copied one at a time from a worklist. The
 // jobs point into nodes already made, which never move: boxes own their
 // nodes, and a list is sized before its jobs are queued.
-TESVO_AST_NOINLINE Expr::Node copy_deep(const Expr& root) {
+TESVO_NOINLINE Expr::Node copy_deep(const Expr& root) {
     std::vector<CopyJob> jobs;
     Expr::Node top = shallow_copy(root, jobs);
     while (!jobs.empty()) {
@@ -252,7 +247,7 @@ const Stmt::If* else_if_of(const Stmt::If& s) {
 
 // An else-if chain nests one statement per link: its links are copied in a
 // loop from the last one outwards.
-TESVO_AST_NOINLINE Stmt::Node copy_else_if_chain(const Stmt::If& top) {
+TESVO_NOINLINE Stmt::Node copy_else_if_chain(const Stmt::If& top) {
     std::vector<const Stmt::If*> chain;
     for (const Stmt::If* cur = &top; cur; cur = else_if_of(*cur)) chain.push_back(cur);
     // The last link has no else-if below it: an ordinary copy.

@@ -13,13 +13,7 @@
 #include <utility>
 
 #include "tesvo_lexer/utf8.hpp"
-
-// Keeps the rare list regrowth out of the per-token path.
-#if defined(_MSC_VER)
-#define TESVO_LEXER_NOINLINE __declspec(noinline)
-#else
-#define TESVO_LEXER_NOINLINE __attribute__((noinline))
-#endif
+#include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
 
@@ -150,7 +144,7 @@ private:
         return out_.emplace_back(std::forward<Args>(args)...);
     }
 
-    TESVO_LEXER_NOINLINE void grow() {
+    TESVO_NOINLINE void grow() {
         const size_t have = out_.size();
         // Tokens never outnumber the bytes consumed, so the estimate stays
         // below 1.125 tokens per remaining byte.

@@ -5,16 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "tesvo_ast/inline.hpp"
 #include "tesvo_parser/parser.hpp"
-
-// Keeps a rarely taken or bulky routine out of its caller's frame: the
-// recursive routines then stay small, which is what bounds the stack used
-// per nesting level.
-#if defined(_MSC_VER)
-#define TESVO_NOINLINE __declspec(noinline)
-#else
-#define TESVO_NOINLINE __attribute__((noinline))
-#endif
 
 namespace tesvo {
 

@@ -8,16 +8,7 @@
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/evaluator.hpp"
-
-// Handlers of the rarer node kinds stay out of the dispatchers, so the frames
-// on the recursive path (dispatch, calls, blocks) keep small.
-#if defined(__GNUC__) || defined(__clang__)
-#define TESVO_NOINLINE [[gnu::noinline]]
-#define TESVO_ALWAYS_INLINE [[gnu::always_inline]] inline
-#else
-#define TESVO_NOINLINE
-#define TESVO_ALWAYS_INLINE inline
-#endif
+#include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
 
