@@ -1,0 +1,92 @@
+// Value helpers of the virtual machine (see vm_values.hpp).
+#include "tesvo_vm/vm_values.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "tesvo_runtime/convert.hpp"
+
+namespace tesvo {
+
+std::vector<Value> values_for_iteration(Value value) {
+    switch (value.kind()) {
+        case ValueKind::String: return chars_to_values(value.as_string());
+        case ValueKind::Array:
+        case ValueKind::Vector:
+        case ValueKind::Stack: return value.take_list();
+        case ValueKind::Queue:
+        case ValueKind::LinkedList: {
+            std::deque<Value> items = value.take_deque();
+            return std::vector<Value>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        }
+        case ValueKind::Set: return value.as_set().to_vector();
+        case ValueKind::Map: return value.as_map().keys();
+        case ValueKind::Tree: {
+            const TreeSet& tree = value.as_tree();
+            return std::vector<Value>(tree.begin(), tree.end());
+        }
+        default: {
+            std::vector<Value> one;
+            one.push_back(std::move(value));
+            return one;
+        }
+    }
+}
+
+// The runtime's zero of a declared type is exactly this table.
+Value default_value_for_tag(const SemaType& ty) { return scalar_default(ty); }
+
+std::optional<Value> literal_to_value(const Expr& expr) {
+    const Expr* e = &expr;
+    while (const auto* g = e->get_if<Expr::Group>()) {
+        if (!g->inner) return std::nullopt;
+        e = g->inner.get();
+    }
+    switch (e->index()) {
+        case 0: return Value::integer(e->as<Expr::IntLit>().value);
+        case 1: return Value::float32(e->as<Expr::FloatLit>().value);
+        case 2: return Value::float64(e->as<Expr::DoubleLit>().value);
+        case 3: return Value::character(e->as<Expr::CharLit>().value);
+        case 4: return Value::string(e->as<Expr::StringLit>().value);
+        case 5: return Value::boolean(e->as<Expr::BoolLit>().value);
+        default: break;
+    }
+    const auto* lit = e->get_if<Expr::CollectionLit>();
+    if (!lit) return std::nullopt;
+    if (!lit->entries.empty()) {
+        ValueMap map;
+        for (const auto& [key_expr, value_expr] : lit->entries) {
+            std::optional<Value> key = literal_to_value(key_expr);
+            if (!key) return std::nullopt;
+            std::optional<Value> value = literal_to_value(value_expr);
+            if (!value) return std::nullopt;
+            map.insert_or_assign(std::move(*key), std::move(*value));
+        }
+        return Value::map(std::move(map));
+    }
+    std::optional<std::vector<Value>> items = constants_to_values(lit->items);
+    if (!items) return std::nullopt;
+    if (!lit->is_map) return Value::vector(std::move(*items));
+    ValueSet set;
+    for (Value& v : *items) set.insert(std::move(v));
+    return Value::set(std::move(set));
+}
+
+std::optional<std::vector<Value>> constants_to_values(const std::vector<Expr>& exprs) {
+    std::vector<Value> out;
+    out.reserve(exprs.size());
+    for (const Expr& e : exprs) {
+        std::optional<Value> v = literal_to_value(e);
+        if (!v) return std::nullopt;
+        out.push_back(std::move(*v));
+    }
+    return out;
+}
+
+std::vector<Value> drop_void_values(std::vector<Value> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](const Value& v) { return v.is_void(); }),
+                 values.end());
+    return values;
+}
+
+}  // namespace tesvo
