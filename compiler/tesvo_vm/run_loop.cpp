@@ -1,0 +1,637 @@
+// The virtual machine's dispatch loop with its trace hook, and the
+// instructions that move data: stack, variables, operators, jumps, console,
+// members, single indexes and collection literals.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "tesvo_runtime/arith.hpp"
+#include "tesvo_runtime/compare.hpp"
+#include "tesvo_runtime/console.hpp"
+#include "tesvo_runtime/convert.hpp"
+#include "tesvo_runtime/methods.hpp"
+#include "tesvo_runtime/text.hpp"
+#include "tesvo_vm/evaluator.hpp"
+#include "tesvo_vm/evaluator_internal.hpp"
+#include "tesvo_vm/vm.hpp"
+#include "tesvo_vm/vm_values.hpp"
+
+namespace tesvo::vm {
+
+Vm::Vm(Interpreter& interp, const BytecodeProgram& program, std::ostream& err, std::istream& in)
+    : interp_(interp), program_(program), err_(err), in_(in) {
+    sym_mensaje_ = interp_.symbols.intern("mensaje");
+    sym_self_ = interp_.symbols.intern("self");
+    struct_types_.assign(program.structs.size(), nullptr);
+    frames_.reserve(64);
+    stack_.reserve(256);
+}
+
+Status Vm::run() {
+    CallFrame main;
+    main.code = &program_.main_code;
+    frames_.push_back(std::move(main));
+    // The trace test is made once, not per instruction.
+    return interp_.debug ? run_loop<true>() : run_loop<false>();
+}
+
+std::vector<Value> Vm::take(const CallFrame& f, uint32_t n) {
+    const size_t base = take_base(f, n);
+    std::vector<Value> out(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                           std::make_move_iterator(stack_.end()));
+    stack_.resize(base);
+    return out;
+}
+
+void Vm::trace(const CallFrame& f, const CodeEntry& e) {
+    char ip[24];
+    std::snprintf(ip, sizeof ip, "%04u", static_cast<unsigned>(f.ip));
+    err_ << "[vm] " << ip << ' ' << fmt_instruction(e, *f.code, interp_.symbols) << "   [pila " << operand_count(f)
+         << "]\n";
+}
+
+template <bool kTrace>
+Status Vm::run_loop() {
+    // The current frame; re-read whenever an instruction may push or pop one.
+    CallFrame* f = &frames_.back();
+#define TESVO_VM_RELOAD()                              \
+    do {                                               \
+        if (frames_.empty()) return Status();          \
+        f = &frames_.back();                           \
+    } while (false)
+#define TESVO_VM_FAIL(expr)                                      \
+    do {                                                         \
+        if (!raise_to_handler(expr)) return std::move(error_);   \
+        TESVO_VM_RELOAD();                                       \
+    } while (false)
+    // A step that may change frames or fail: on failure its error is in error_, raised here.
+#define TESVO_VM_STEP(expr)                                                           \
+    do {                                                                              \
+        if (!(expr) && !raise_to_handler(std::move(error_))) return std::move(error_); \
+        TESVO_VM_RELOAD();                                                            \
+    } while (false)
+
+    for (;;) {
+        const CompiledCode& code = *f->code;
+        if (f->ip >= code.size()) {
+            // Past the end: the frame ends as a Return without value would.
+            f->return_value = Value();
+            pop_call_frame();
+            TESVO_VM_RELOAD();
+            continue;
+        }
+        const CodeEntry& e = code.entries[f->ip];
+        const Instruction& in = e.instruction;
+        if constexpr (kTrace) trace(*f, e);
+        switch (in.op) {
+            TESVO_OPCODE_CASE(Push) {
+                stack_.push_back(code.constants[in.a]);
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Pop) {
+                if (operand_count(*f) > 0) stack_.pop_back();
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Dup) {
+                if (operand_count(*f) > 0) {
+                    Value top = stack_.back();
+                    stack_.push_back(std::move(top));
+                }
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Load) {
+                const Binding* b = interp_.find_binding(in.a);
+                stack_.push_back(b ? b->value : Value());
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Store) {
+                TESVO_VM_STEP(store(*f, e));
+                break;
+            }
+            TESVO_OPCODE_CASE(Op) {
+                Value right = pop(*f);
+                Value left = pop(*f);
+                Result<Value> r = eval_binary(in.binary_op(), std::move(left), std::move(right), e.line);
+                if (!r.ok()) {
+                    TESVO_VM_FAIL(r.take_error());
+                    break;
+                }
+                stack_.push_back(r.take_value());
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Neg) {
+                Value v = operand_count(*f) > 0 ? pop(*f) : Value::integer(0);
+                stack_.push_back(value_negate(std::move(v)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Not) {
+                const Value v = operand_count(*f) > 0 ? pop(*f) : Value::boolean(false);
+                stack_.push_back(Value::boolean(v.is(ValueKind::Bool) ? !v.as_bool() : true));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ToString) {
+                const Value v = pop(*f);
+                stack_.push_back(v.is(ValueKind::String) ? v : Value::string(value_to_display(v)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ValuesEq) {
+                const Value b = pop(*f);
+                const Value a = pop(*f);
+                stack_.push_back(Value::boolean(loose_equals(a, b)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ValueInRange) {
+                std::optional<double> high = value_into_number(pop(*f));
+                std::optional<double> low = value_into_number(pop(*f));
+                std::optional<double> x = value_into_number(pop(*f));
+                stack_.push_back(Value::boolean(x && low && high && *low <= *x && *x <= *high));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(BuildStringJoin) {
+                const size_t base = take_base(*f, in.a);
+                std::string text;
+                for (size_t k = base; k < stack_.size(); ++k) append_display(text, stack_[k]);
+                stack_.resize(base);
+                stack_.push_back(Value::string(std::move(text)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Throw) {
+                const Value v = pop(*f);
+                if (v.is(ValueKind::Error)) {
+                    const ErrorVal& err = v.as_error();
+                    TESVO_VM_FAIL(make_thrown_error(err.name, err.message, e.line));
+                } else {
+                    TESVO_VM_FAIL(make_thrown_error("Error", value_to_display(v), e.line));
+                }
+                break;
+            }
+            TESVO_OPCODE_CASE(Jump) {
+                const uint32_t dest = f->ip + static_cast<uint32_t>(in.offset());
+                // The end of a catch clause leads into its try's finally block,
+                // which from then on runs as that try's finally.
+                if (TryHandler* h = innermost_handler(*f);
+                    h && h->state == HandlerState::Catch && h->has_finally && dest == h->finally_ip)
+                    h->state = HandlerState::Finally;
+                f->ip = dest;
+                break;
+            }
+            TESVO_OPCODE_CASE(JumpIfFalse) {
+                const Value c = pop(*f);
+                if (c.is(ValueKind::Bool) && c.as_bool()) ++f->ip;
+                else f->ip += static_cast<uint32_t>(in.offset());
+                break;
+            }
+            TESVO_OPCODE_CASE(JumpIfTrue) {
+                const Value c = pop(*f);
+                if (c.is(ValueKind::Bool) && c.as_bool()) f->ip += static_cast<uint32_t>(in.offset());
+                else ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Break)
+            TESVO_OPCODE_CASE(Continue) {
+                jump_leaving_tries(*f, f->ip + static_cast<uint32_t>(in.offset()));
+                break;
+            }
+            TESVO_OPCODE_CASE(Out) {
+                out(*f, in);
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(InputExpr) {
+                input(*f, in);
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(MemberGet) {
+                const Value target = pop(*f);
+                if (target.is(ValueKind::Struct)) {
+                    const Value* field = target.as_struct().field(interp_.symbols.name(in.a));
+                    stack_.push_back(field ? *field : Value());
+                } else if (target.is(ValueKind::Error) && in.a == sym_mensaje_) {
+                    stack_.push_back(Value::string(target.as_error().message));
+                } else {
+                    stack_.push_back(Value());
+                }
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(MemberSet) {
+                member_set(*f, in);
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(IndexGet) {
+                TESVO_VM_STEP(index_get(*f, e.line));
+                break;
+            }
+            TESVO_OPCODE_CASE(IndexSet) {
+                TESVO_VM_STEP(index_set(*f, in, e.line));
+                break;
+            }
+            TESVO_OPCODE_CASE(IndexSetNested) {
+                TESVO_VM_STEP(nested_store(*f, in, e.line));
+                break;
+            }
+            TESVO_OPCODE_CASE(BuildVector) {
+                std::vector<Value> items = drop_void_values(take(*f, in.a));
+                stack_.push_back(Value::vector(std::move(items)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(BuildSet) {
+                std::vector<Value> items = take(*f, in.a);
+                ValueSet set;
+                for (Value& v : items)
+                    if (!v.is_void()) set.insert(std::move(v));
+                stack_.push_back(Value::set(std::move(set)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(BuildMap) {
+                const uint64_t wanted = uint64_t{in.a} * 2;
+                std::vector<Value> items =
+                    take(*f, wanted > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(wanted));
+                ValueMap map;
+                for (size_t k = 0; k + 1 < items.size(); k += 2)
+                    map.insert_or_assign(std::move(items[k]), std::move(items[k + 1]));
+                stack_.push_back(Value::map(std::move(map)));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Call) {
+                TESVO_VM_STEP(call(e));
+                break;
+            }
+            TESVO_OPCODE_CASE(NativeCall) {
+                TESVO_VM_STEP(native_call(e));
+                break;
+            }
+            TESVO_OPCODE_CASE(MethodCall) {
+                TESVO_VM_STEP(method_call(e));
+                break;
+            }
+            TESVO_OPCODE_CASE(DynamicCall) {
+                stack_.resize(take_base(*f, in.c));
+                if (operand_count(*f) > 0) stack_.pop_back();
+                stack_.push_back(Value());
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Return) {
+                f->return_value = pop(*f);
+                TESVO_VM_STEP(do_return(*f));
+                break;
+            }
+            TESVO_OPCODE_CASE(RangeInit) {
+                range_init(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(RangeStep) {
+                range_step(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(RangeCheck) {
+                range_check(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(EachInit) {
+                each_init(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(EachCheck) {
+                each_check(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(EachStep) {
+                each_step(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(LoopEnd) {
+                loop_end(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(TryStart) {
+                try_start(*f, in);
+                break;
+            }
+            TESVO_OPCODE_CASE(TryNormal) {
+                if (TryHandler* h = innermost_handler(*f)) h->state = HandlerState::Finally;
+                f->ip += static_cast<uint32_t>(in.offset());
+                break;
+            }
+            TESVO_OPCODE_CASE(ExcPush) {
+                const TryHandler* h = innermost_handler(*f);
+                if (h && h->exception) stack_.push_back(Value::error(h->exception->kind, h->exception->message));
+                else stack_.push_back(Value());
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ExcMatch) {
+                const TryHandler* h = innermost_handler(*f);
+                const std::string& name = interp_.symbols.name(in.a);
+                const bool hit = name == "Error" || name == (h && h->exception ? h->exception->kind : "Error");
+                stack_.push_back(Value::boolean(hit));
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ExcSetVal) {
+                Value v = pop(*f);
+                if (v.is(ValueKind::Error)) interp_.declare(in.a, std::move(v), &code.types[in.c]);
+                if (TryHandler* h = innermost_handler(*f)) h->exception.reset();
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ExcDrop) {
+                if (operand_count(*f) > 0) stack_.pop_back();
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(ExcRaise) {
+                TESVO_VM_STEP(exc_raise(*f));
+                break;
+            }
+            TESVO_OPCODE_CASE(AfterFinally) {
+                TESVO_VM_STEP(after_finally(*f));
+                break;
+            }
+            TESVO_OPCODE_CASE(TryEnd) {
+                if (innermost_handler(*f)) handlers_.pop_back();
+                ++f->ip;
+                break;
+            }
+            TESVO_OPCODE_CASE(Nop) {
+                ++f->ip;
+                break;
+            }
+        }
+    }
+#undef TESVO_VM_STEP
+#undef TESVO_VM_FAIL
+#undef TESVO_VM_RELOAD
+}
+
+template Status Vm::run_loop<true>();
+template Status Vm::run_loop<false>();
+
+// ---- variables ----------------------------------------------------------------------
+
+bool Vm::store(CallFrame& f, const CodeEntry& e) {
+    const Instruction& in = e.instruction;
+    Value length;
+    if (in.b != kNone) {
+        // A sized declaration: its length is computed after the initial value.
+        if (f.pending_values == 0) {
+            f.pending_values = 1;
+            push_evaluation(f.code->blocks[in.b]);
+            return true;
+        }
+        f.pending_values = 0;
+        length = pop(f);
+    }
+    Value v = pop(f);
+    if (in.b != kNone && !sized_value(e, v, std::move(length))) return false;
+    const Symbol name = in.a;
+    if (in.c != kNone) {
+        const SemaType& ty = f.code->types[in.c];
+        if (!already_fits(v, ty)) {
+            Result<Value> r = coerce_to_type(std::move(v), ty, e.line);
+            if (!r.ok()) return fail(r.take_error());
+            v = r.take_value();
+        }
+        interp_.declare(name, std::move(v), &ty);
+        ++f.ip;
+        return true;
+    }
+    if (Binding* b = interp_.find_binding_mut(name)) {
+        if (!already_fits(v, b->declared)) {
+            Result<Value> r = coerce_to_type(std::move(v), b->declared, e.line);
+            if (!r.ok()) return fail(r.take_error());
+            v = r.take_value();
+            b = interp_.find_binding_mut(name);
+        }
+        b->value = std::move(v);
+    } else {
+        interp_.declare(name, std::move(v), &plain_type(TypeKind::Unknown));
+    }
+    ++f.ip;
+    return true;
+}
+
+// `int a[n]` and `Vector<int> v(n)`: the length is checked against a list
+// initial value, or gives n default elements when there is none.
+bool Vm::sized_value(const CodeEntry& e, Value& v, Value length) {
+    const uint64_t line = e.line;
+    const int64_t n = value_to_i64(std::move(length));
+    if (n < 1)
+        return fail(RuntimeError::make("TQ09", "ErrorValidacion",
+                                       "la longitud de un arreglo dinámico debe ser mayor que 0", line));
+    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
+        const size_t count = v.as_list().size();
+        if (static_cast<uint64_t>(n) == count) return true;
+        return fail(RuntimeError::with_message("TQ09", "ErrorValidacion",
+                                               "el arreglo dinámico se declaró con longitud " + std::to_string(n) +
+                                                   " pero el literal tiene " + std::to_string(count),
+                                               line));
+    }
+    if (!v.is_void()) return true;
+    const SemaType& declared = frames_.back().code->types[e.instruction.c];
+    const SemaType& elem = declared.is(TypeKind::Vector) ? declared.element() : plain_type(TypeKind::Unknown);
+    if (static_cast<uint64_t>(n) > kMaxCollectionElements) return fail(out_of_memory_error(line));
+    Result<Value> d = default_value(elem, line);
+    if (!d.ok()) return fail(d.take_error());
+    std::vector<Value> items;
+    items.assign(static_cast<size_t>(n), d.take_value());
+    v = Value::vector(std::move(items));
+    return true;
+}
+
+// ---- console --------------------------------------------------------------------------
+
+void Vm::out(CallFrame& f, const Instruction& in) {
+    const size_t base = take_base(f, in.a);
+    switch (in.console_op()) {
+        case ConsoleOp::Print:
+        case ConsoleOp::Println: {
+            text_.clear();
+            for (size_t k = base; k < stack_.size(); ++k) append_display(text_, stack_[k]);
+            if (in.console_op() == ConsoleOp::Println) text_.push_back('\n');
+            std::ostream& o = *interp_.out;
+            o.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+            o.flush();
+            if (text_.capacity() > (size_t{1} << 20)) std::string().swap(text_);
+            break;
+        }
+        case ConsoleOp::Clear:
+            if (interp_.out == &std::cout) clear_screen();
+            break;
+        case ConsoleOp::Pause: {
+            std::optional<std::string> message;
+            if (base < stack_.size()) message = value_to_display(stack_[base]);
+            std::optional<std::string_view> view;
+            if (message) view = *message;
+            if (interp_.out == &std::cout && &in_ == &std::cin) pause(view);
+            else pause_on(in_, false, *interp_.out, view);
+            break;
+        }
+    }
+    stack_.resize(base);
+}
+
+void Vm::input(CallFrame& f, const Instruction& in) {
+    if (in.has_prompt() && operand_count(f) > 0) {
+        const Value prompt = pop(f);
+        std::ostream& o = *interp_.out;
+        o << value_to_display(prompt);
+        o.flush();
+    }
+    std::string line;
+    if (!std::getline(in_, line)) line.clear();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    stack_.push_back(Value::string(std::move(line)));
+}
+
+// ---- members and indexes ----------------------------------------------------------------
+
+void Vm::member_set(CallFrame& f, const Instruction& in) {
+    Value v = pop(f);
+    const Symbol target = in.b;
+    if (target == kNoSymbol) return;
+    Binding* b = interp_.find_binding_mut(target);
+    if (!b || !b->value.is(ValueKind::Struct)) return;
+    const bool mirror = target == sym_self_;
+    Value copy = mirror ? v : Value();
+    b->value.struct_mut().set_field(interp_.symbols.name(in.a), std::move(v));
+    // Inside a method the fields are variables too: keep them in step.
+    if (mirror) interp_.assign_variable(in.a, std::move(copy));
+}
+
+bool Vm::index_get(CallFrame& f, uint64_t line) {
+    Value index = pop(f);
+    Value container = pop(f);
+    switch (container.kind()) {
+        case ValueKind::String: {
+            const int64_t pos = value_to_i64(std::move(index));
+            const std::string& s = container.as_string();
+            if (pos >= 0) {
+                size_t at = 0;
+                for (int64_t k = 0; at < s.size(); ++k) {
+                    const char32_t c = decode_utf8(s, at);
+                    if (k == pos) {
+                        stack_.push_back(Value::character(c));
+                        ++f.ip;
+                        return true;
+                    }
+                }
+            }
+            return fail(index_out_of_range(line));
+        }
+        case ValueKind::Array:
+        case ValueKind::Vector: {
+            const int64_t pos = index.is(ValueKind::Int) ? index.as_int() : value_to_i64(std::move(index));
+            const std::vector<Value>& items = container.as_list();
+            if (pos < 0 || static_cast<uint64_t>(pos) >= items.size())
+                return fail(index_out_of_range(line));
+            stack_.push_back(items[static_cast<size_t>(pos)]);
+            ++f.ip;
+            return true;
+        }
+        case ValueKind::Map: {
+            const Value* v = container.as_map().find(index);
+            if (!v) return fail(missing_key_error(line));
+            stack_.push_back(*v);
+            ++f.ip;
+            return true;
+        }
+        default:
+            stack_.push_back(Value());
+            ++f.ip;
+            return true;
+    }
+}
+
+bool Vm::index_set(CallFrame& f, const Instruction& in, uint64_t line) {
+    Value v = pop(f);
+    Value index = pop(f);
+    Value container = pop(f);
+    const Symbol target = in.a;
+    // When the variable still holds the payload that was loaded, the store
+    // changes the binding itself, so nothing is copied unless shared elsewhere.
+    Binding* owner = nullptr;
+    if (target != kNoSymbol) {
+        Binding* b = interp_.find_binding_mut(target);
+        if (b && b->value.same_payload(container)) {
+            container = Value();
+            owner = b;
+        }
+    }
+    Value& c = owner ? owner->value : container;
+    switch (c.kind()) {
+        case ValueKind::String: {
+            const int64_t pos = value_to_i64(std::move(index));
+            const std::string& s = c.as_string();
+            size_t begin = 0;
+            size_t at = 0;
+            bool found = false;
+            if (pos >= 0) {
+                for (int64_t k = 0; at < s.size(); ++k) {
+                    begin = at;
+                    decode_utf8(s, at);
+                    if (k == pos) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+            if (!found) return fail(index_out_of_range(line));
+            std::string replacement;
+            if (v.is(ValueKind::Char)) {
+                replacement = utf8_of(v.as_char());
+            } else if (v.is(ValueKind::String) && !v.as_string().empty()) {
+                size_t first = 0;
+                decode_utf8(v.as_string(), first);
+                replacement = v.as_string().substr(0, first);
+            }
+            if (!replacement.empty()) c.string_mut().replace(begin, at - begin, replacement);
+            break;
+        }
+        case ValueKind::Array:
+        case ValueKind::Vector: {
+            const int64_t pos = index.is(ValueKind::Int) ? index.as_int() : value_to_i64(std::move(index));
+            if (pos < 0 || static_cast<uint64_t>(pos) >= c.as_list().size())
+                return fail(index_out_of_range(line));
+            c.list_mut()[static_cast<size_t>(pos)] = std::move(v);
+            break;
+        }
+        case ValueKind::Map:
+            c.map_mut().insert_or_assign(std::move(index), std::move(v));
+            break;
+        default:
+            ++f.ip;
+            return true;
+    }
+    if (!owner && target != kNoSymbol) interp_.assign_variable(target, std::move(container));
+    ++f.ip;
+    return true;
+}
+
+}  // namespace tesvo::vm
+
+namespace tesvo {
+
+Status run_bytecode(Interpreter& interp, const BytecodeProgram& program, std::ostream& err, std::istream& in) {
+    vm::Vm machine(interp, program, err, in);
+    return machine.run();
+}
+
+}  // namespace tesvo
