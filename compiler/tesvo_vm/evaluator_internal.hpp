@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
@@ -90,8 +91,6 @@ inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
         default: return eval(expr, out);
     }
 }
-
-inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
 
 // Array ... Graph.
 inline bool is_collection(const Value& v) {
