@@ -121,24 +121,24 @@ Evaluator::Done Evaluator::exec(const Stmt& stmt, size_t position) {
     if (trace_) trace_statement(stmt, position);
     const Stmt::Node& n = stmt.node;
     switch (n.index()) {
-        case 0: return exec_var_decl(*std::get_if<Stmt::VarDecl>(&n));
-        case 1: return exec_assign(*std::get_if<Stmt::Assign>(&n));
-        case 2: return exec_console(*std::get_if<Stmt::Console>(&n));
-        case 3: {
+        case kStmtKind<Stmt::VarDecl>: return exec_var_decl(*std::get_if<Stmt::VarDecl>(&n));
+        case kStmtKind<Stmt::Assign>: return exec_assign(*std::get_if<Stmt::Assign>(&n));
+        case kStmtKind<Stmt::Console>: return exec_console(*std::get_if<Stmt::Console>(&n));
+        case kStmtKind<Stmt::ExprStmt>: {
             Value v;
             return eval(std::get_if<Stmt::ExprStmt>(&n)->expr, v) ? Done::Normal : Done::Fail;
         }
-        case 4: return exec_if(*std::get_if<Stmt::If>(&n));
-        case 5: return exec_switch(*std::get_if<Stmt::Switch>(&n));
-        case 6: return exec_while(*std::get_if<Stmt::While>(&n));
-        case 7: return exec_do_while(*std::get_if<Stmt::DoWhile>(&n));
-        case 8: return exec_for(*std::get_if<Stmt::For>(&n));
-        case 9: return exec_foreach(*std::get_if<Stmt::ForEach>(&n));
-        case 10: return Done::Break;
-        case 11: return Done::Continue;
-        case 12: return exec_emit(*std::get_if<Stmt::Emit>(&n));
-        case 13: return exec_try(*std::get_if<Stmt::Try>(&n));
-        case 14: return exec_throw(*std::get_if<Stmt::Throw>(&n));
+        case kStmtKind<Stmt::If>: return exec_if(*std::get_if<Stmt::If>(&n));
+        case kStmtKind<Stmt::Switch>: return exec_switch(*std::get_if<Stmt::Switch>(&n));
+        case kStmtKind<Stmt::While>: return exec_while(*std::get_if<Stmt::While>(&n));
+        case kStmtKind<Stmt::DoWhile>: return exec_do_while(*std::get_if<Stmt::DoWhile>(&n));
+        case kStmtKind<Stmt::For>: return exec_for(*std::get_if<Stmt::For>(&n));
+        case kStmtKind<Stmt::ForEach>: return exec_foreach(*std::get_if<Stmt::ForEach>(&n));
+        case kStmtKind<Stmt::Break>: return Done::Break;
+        case kStmtKind<Stmt::Continue>: return Done::Continue;
+        case kStmtKind<Stmt::Emit>: return exec_emit(*std::get_if<Stmt::Emit>(&n));
+        case kStmtKind<Stmt::Try>: return exec_try(*std::get_if<Stmt::Try>(&n));
+        case kStmtKind<Stmt::Throw>: return exec_throw(*std::get_if<Stmt::Throw>(&n));
         default: return Done::Normal;
     }
 }

@@ -17,28 +17,28 @@ namespace tesvo {
 bool Evaluator::eval(const Expr& expr, Value& out) {
     const Expr::Node& n = expr.node;
     switch (n.index()) {
-        case 0: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
-        case 1: out = Value::float32(std::get_if<Expr::FloatLit>(&n)->value); return true;
-        case 2: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
-        case 3: out = Value::character(std::get_if<Expr::CharLit>(&n)->value); return true;
-        case 4: out = string_literal(*std::get_if<Expr::StringLit>(&n)); return true;
-        case 5: out = Value::boolean(std::get_if<Expr::BoolLit>(&n)->value); return true;
-        case 6: {
+        case kExprKind<Expr::IntLit>: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
+        case kExprKind<Expr::FloatLit>: out = Value::float32(std::get_if<Expr::FloatLit>(&n)->value); return true;
+        case kExprKind<Expr::DoubleLit>: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
+        case kExprKind<Expr::CharLit>: out = Value::character(std::get_if<Expr::CharLit>(&n)->value); return true;
+        case kExprKind<Expr::StringLit>: out = string_literal(*std::get_if<Expr::StringLit>(&n)); return true;
+        case kExprKind<Expr::BoolLit>: out = Value::boolean(std::get_if<Expr::BoolLit>(&n)->value); return true;
+        case kExprKind<Expr::Var>: {
             const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&n)));
             if (b) out = b->value;
             else out = Value();
             return true;
         }
-        case 7: return eval_unary(*std::get_if<Expr::Unary>(&n), out);
-        case 8: return eval_binary_chain(*std::get_if<Expr::Binary>(&n), out);
-        case 9: return eval_ternary(*std::get_if<Expr::Ternary>(&n), out);
-        case 10: return eval_opt(std::get_if<Expr::Group>(&n)->inner, out);
-        case 11: return eval_input(*std::get_if<Expr::InputCall>(&n), out);
-        case 12: return eval_fstring(*std::get_if<Expr::FString>(&n), out);
-        case 13: return eval_call(*std::get_if<Expr::Call>(&n), out);
-        case 14: return eval_member(*std::get_if<Expr::Member>(&n), out);
-        case 15: return eval_index(*std::get_if<Expr::Index>(&n), out);
-        case 16: return eval_collection(*std::get_if<Expr::CollectionLit>(&n), out);
+        case kExprKind<Expr::Unary>: return eval_unary(*std::get_if<Expr::Unary>(&n), out);
+        case kExprKind<Expr::Binary>: return eval_binary_chain(*std::get_if<Expr::Binary>(&n), out);
+        case kExprKind<Expr::Ternary>: return eval_ternary(*std::get_if<Expr::Ternary>(&n), out);
+        case kExprKind<Expr::Group>: return eval_opt(std::get_if<Expr::Group>(&n)->inner, out);
+        case kExprKind<Expr::InputCall>: return eval_input(*std::get_if<Expr::InputCall>(&n), out);
+        case kExprKind<Expr::FString>: return eval_fstring(*std::get_if<Expr::FString>(&n), out);
+        case kExprKind<Expr::Call>: return eval_call(*std::get_if<Expr::Call>(&n), out);
+        case kExprKind<Expr::Member>: return eval_member(*std::get_if<Expr::Member>(&n), out);
+        case kExprKind<Expr::Index>: return eval_index(*std::get_if<Expr::Index>(&n), out);
+        case kExprKind<Expr::CollectionLit>: return eval_collection(*std::get_if<Expr::CollectionLit>(&n), out);
         default: out = Value(); return true;
     }
 }
@@ -116,9 +116,9 @@ bool Evaluator::binary_step(const Expr::Binary& node, Value& acc) {
     const Value* rp = &r;
     if (const Expr* re = node.right.get()) {
         switch (re->index()) {
-            case 0: r = Value::integer(std::get_if<Expr::IntLit>(&re->node)->value); break;
-            case 2: r = Value::float64(std::get_if<Expr::DoubleLit>(&re->node)->value); break;
-            case 6: {
+            case kExprKind<Expr::IntLit>: r = Value::integer(std::get_if<Expr::IntLit>(&re->node)->value); break;
+            case kExprKind<Expr::DoubleLit>: r = Value::float64(std::get_if<Expr::DoubleLit>(&re->node)->value); break;
+            case kExprKind<Expr::Var>: {
                 const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&re->node)));
                 if (b) rp = &b->value;
                 break;
@@ -191,10 +191,10 @@ const Value& void_value() {
 // user code (a literal, a variable, or one operator over those), so the
 // indexed value may be read in place while it is evaluated.
 bool is_plain_index(const Expr& e) {
-    const size_t k = e.index();
-    if (k <= 6) return true;  // literals and Var
+    constexpr size_t kLeaf = kExprKind<Expr::Var>;  // literals and Var
+    if (e.index() <= kLeaf) return true;
     if (const Expr::Binary* b = e.get_if<Expr::Binary>())
-        return b->left && b->right && b->left->index() <= 6 && b->right->index() <= 6;
+        return b->left && b->right && b->left->index() <= kLeaf && b->right->index() <= kLeaf;
     return false;
 }
 
