@@ -7,14 +7,14 @@
 
 #include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/compare.hpp"
-#include "tesvo_runtime/console.hpp"
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/text.hpp"
 #include "tesvo_vm/evaluator.hpp"
 #include "tesvo_vm/evaluator_internal.hpp"
 #include "tesvo_vm/vm.hpp"
-#include "tesvo_vm/vm_values.hpp"
+#include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo::vm {
 
@@ -168,12 +168,7 @@ Status Vm::run_loop() {
             }
             TESVO_OPCODE_CASE(Throw) {
                 const Value v = pop(*f);
-                if (v.is(ValueKind::Error)) {
-                    const ErrorVal& err = v.as_error();
-                    TESVO_VM_FAIL(make_thrown_error(err.name, err.message, e.line));
-                } else {
-                    TESVO_VM_FAIL(make_thrown_error("Error", value_to_display(v), e.line));
-                }
+                TESVO_VM_FAIL(thrown_error(v, e.line));
                 break;
             }
             TESVO_OPCODE_CASE(Jump) {
@@ -215,14 +210,7 @@ Status Vm::run_loop() {
             }
             TESVO_OPCODE_CASE(MemberGet) {
                 const Value target = pop(*f);
-                if (target.is(ValueKind::Struct)) {
-                    const Value* field = target.as_struct().field(interp_.symbols.name(in.a));
-                    stack_.push_back(field ? *field : Value());
-                } else if (target.is(ValueKind::Error) && in.a == sym_mensaje_) {
-                    stack_.push_back(Value::string(target.as_error().message));
-                } else {
-                    stack_.push_back(Value());
-                }
+                stack_.push_back(member_value(target, interp_.symbols.name(in.a)));
                 ++f->ip;
                 break;
             }
@@ -243,18 +231,10 @@ Status Vm::run_loop() {
                 TESVO_VM_STEP(nested_store(*f, in, e.line));
                 break;
             }
-            TESVO_OPCODE_CASE(BuildVector) {
-                std::vector<Value> items = drop_void_values(take(*f, in.a));
-                stack_.push_back(Value::vector(std::move(items)));
-                ++f->ip;
-                break;
-            }
+            TESVO_OPCODE_CASE(BuildVector)
             TESVO_OPCODE_CASE(BuildSet) {
-                std::vector<Value> items = take(*f, in.a);
-                ValueSet set;
-                for (Value& v : items)
-                    if (!v.is_void()) set.insert(std::move(v));
-                stack_.push_back(Value::set(std::move(set)));
+                Value literal = items_literal(take(*f, in.a), in.op == Opcode::BuildSet);
+                stack_.push_back(std::move(literal));
                 ++f->ip;
                 break;
             }
@@ -462,26 +442,20 @@ void Vm::out(CallFrame& f, const Instruction& in) {
     const size_t base = take_base(f, in.a);
     switch (in.console_op()) {
         case ConsoleOp::Print:
-        case ConsoleOp::Println: {
+        case ConsoleOp::Println:
             text_.clear();
             for (size_t k = base; k < stack_.size(); ++k) append_display(text_, stack_[k]);
             if (in.console_op() == ConsoleOp::Println) text_.push_back('\n');
-            std::ostream& o = *interp_.out;
-            o.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-            o.flush();
+            console_write(interp_, text_);
             if (text_.capacity() > (size_t{1} << 20)) std::string().swap(text_);
             break;
-        }
-        case ConsoleOp::Clear:
-            if (interp_.out == &std::cout) clear_screen();
-            break;
+        case ConsoleOp::Clear: console_clear(interp_); break;
         case ConsoleOp::Pause: {
             std::optional<std::string> message;
             if (base < stack_.size()) message = value_to_display(stack_[base]);
             std::optional<std::string_view> view;
             if (message) view = *message;
-            if (interp_.out == &std::cout && &in_ == &std::cin) pause(view);
-            else pause_on(in_, false, *interp_.out, view);
+            console_pause(interp_, in_, view);
             break;
         }
     }
@@ -489,16 +463,10 @@ void Vm::out(CallFrame& f, const Instruction& in) {
 }
 
 void Vm::input(CallFrame& f, const Instruction& in) {
-    if (in.has_prompt() && operand_count(f) > 0) {
-        const Value prompt = pop(f);
-        std::ostream& o = *interp_.out;
-        o << value_to_display(prompt);
-        o.flush();
-    }
-    std::string line;
-    if (!std::getline(in_, line)) line.clear();
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    stack_.push_back(Value::string(std::move(line)));
+    Value prompt;
+    const bool has_prompt = in.has_prompt() && operand_count(f) > 0;
+    if (has_prompt) prompt = pop(f);
+    stack_.push_back(console_input(interp_, in_, has_prompt ? &prompt : nullptr));
 }
 
 // ---- members and indexes ----------------------------------------------------------------
@@ -507,120 +475,31 @@ void Vm::member_set(CallFrame& f, const Instruction& in) {
     Value v = pop(f);
     const Symbol target = in.b;
     if (target == kNoSymbol) return;
-    Binding* b = interp_.find_binding_mut(target);
-    if (!b || !b->value.is(ValueKind::Struct)) return;
-    const bool mirror = target == sym_self_;
-    Value copy = mirror ? v : Value();
-    b->value.struct_mut().set_field(interp_.symbols.name(in.a), std::move(v));
-    // Inside a method the fields are variables too: keep them in step.
-    if (mirror) interp_.assign_variable(in.a, std::move(copy));
+    Value held = interp_.read_variable(target);
+    if (!held.is(ValueKind::Struct)) return;
+    store_member(interp_, target, target == sym_self_, interp_.symbols.name(in.a), std::move(held), std::move(v));
 }
 
 bool Vm::index_get(CallFrame& f, uint64_t line) {
     Value index = pop(f);
     Value container = pop(f);
-    switch (container.kind()) {
-        case ValueKind::String: {
-            const int64_t pos = value_to_i64(std::move(index));
-            const std::string& s = container.as_string();
-            if (pos >= 0) {
-                size_t at = 0;
-                for (int64_t k = 0; at < s.size(); ++k) {
-                    const char32_t c = decode_utf8(s, at);
-                    if (k == pos) {
-                        stack_.push_back(Value::character(c));
-                        ++f.ip;
-                        return true;
-                    }
-                }
-            }
-            return fail(index_out_of_range(line));
-        }
-        case ValueKind::Array:
-        case ValueKind::Vector: {
-            const int64_t pos = index.is(ValueKind::Int) ? index.as_int() : value_to_i64(std::move(index));
-            const std::vector<Value>& items = container.as_list();
-            if (pos < 0 || static_cast<uint64_t>(pos) >= items.size())
-                return fail(index_out_of_range(line));
-            stack_.push_back(items[static_cast<size_t>(pos)]);
-            ++f.ip;
-            return true;
-        }
-        case ValueKind::Map: {
-            const Value* v = container.as_map().find(index);
-            if (!v) return fail(missing_key_error(line));
-            stack_.push_back(*v);
-            ++f.ip;
-            return true;
-        }
-        default:
-            stack_.push_back(Value());
-            ++f.ip;
-            return true;
-    }
+    Value holder;
+    RuntimeError error;
+    const Value* element = element_ref_fast(container, std::move(index), IndexReach::Lists, line, holder, error);
+    if (!element) return fail(std::move(error));
+    stack_.push_back(*element);
+    ++f.ip;
+    return true;
 }
 
 bool Vm::index_set(CallFrame& f, const Instruction& in, uint64_t line) {
     Value v = pop(f);
     Value index = pop(f);
     Value container = pop(f);
-    const Symbol target = in.a;
-    // When the variable still holds the payload that was loaded, the store
-    // changes the binding itself, so nothing is copied unless shared elsewhere.
-    Binding* owner = nullptr;
-    if (target != kNoSymbol) {
-        Binding* b = interp_.find_binding_mut(target);
-        if (b && b->value.same_payload(container)) {
-            container = Value();
-            owner = b;
-        }
-    }
-    Value& c = owner ? owner->value : container;
-    switch (c.kind()) {
-        case ValueKind::String: {
-            const int64_t pos = value_to_i64(std::move(index));
-            const std::string& s = c.as_string();
-            size_t begin = 0;
-            size_t at = 0;
-            bool found = false;
-            if (pos >= 0) {
-                for (int64_t k = 0; at < s.size(); ++k) {
-                    begin = at;
-                    decode_utf8(s, at);
-                    if (k == pos) {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-            if (!found) return fail(index_out_of_range(line));
-            std::string replacement;
-            if (v.is(ValueKind::Char)) {
-                replacement = utf8_of(v.as_char());
-            } else if (v.is(ValueKind::String) && !v.as_string().empty()) {
-                size_t first = 0;
-                decode_utf8(v.as_string(), first);
-                replacement = v.as_string().substr(0, first);
-            }
-            if (!replacement.empty()) c.string_mut().replace(begin, at - begin, replacement);
-            break;
-        }
-        case ValueKind::Array:
-        case ValueKind::Vector: {
-            const int64_t pos = index.is(ValueKind::Int) ? index.as_int() : value_to_i64(std::move(index));
-            if (pos < 0 || static_cast<uint64_t>(pos) >= c.as_list().size())
-                return fail(index_out_of_range(line));
-            c.list_mut()[static_cast<size_t>(pos)] = std::move(v);
-            break;
-        }
-        case ValueKind::Map:
-            c.map_mut().insert_or_assign(std::move(index), std::move(v));
-            break;
-        default:
-            ++f.ip;
-            return true;
-    }
-    if (!owner && target != kNoSymbol) interp_.assign_variable(target, std::move(container));
+    IndexStore at;
+    if (Status st = locate_index_store(container, index, IndexReach::Lists, line, at); !st.ok())
+        return fail(st.take_error());
+    store_index_in_variable(interp_, in.a, std::move(container), at, std::move(index), std::move(v));
     ++f.ip;
     return true;
 }

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/bytecode.hpp"
+#include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
 
@@ -54,13 +56,14 @@ struct LoopState {
     uint32_t loop_id = 0;
     Symbol name = kNoSymbol;
     const SemaType* declared = nullptr;
-    // Counted
+    // Counted: the bounds (end is the limit) and the counter; `stuck` once a
+    // step no longer changed the counter, which ends the loop.
+    CountedRange range;
     double current = 0.0;
-    double step = 0.0;
-    double limit = 0.0;
-    // Each
-    std::vector<Value> items;
-    size_t index = 0;
+    bool stuck = false;
+    // Each: the items still to visit, and whether the current one exists.
+    ItemCursor items{Value()};
+    bool has_item = false;
 };
 
 // The caller's variable that held the receiver of a struct method.
@@ -156,6 +159,8 @@ private:
     // (the run is over); frames may have changed either way.
     bool call(const CodeEntry& e);
     bool call_function(const CompiledFunction& fn, const CodeEntry& e);
+    // What a called name means (cached by symbol for the run).
+    CalleeKind callee_kind(Symbol name);
     bool construct(const CompiledStruct& s, const CodeEntry& e);
     bool native_call(const CodeEntry& e);
     bool method_call(const CodeEntry& e);
@@ -217,6 +222,7 @@ private:
     std::string text_;               // console text being built
     std::vector<const SemaType*> struct_types_;  // per struct: its `self` type, once made
     std::unordered_map<uint64_t, uint8_t> module_fns_;  // (base, method) -> ModuleFn
+    std::vector<uint8_t> callee_kinds_;                 // symbol -> CalleeKind + 1; 0 not looked up
     Symbol sym_mensaje_ = kNoSymbol;
     Symbol sym_self_ = kNoSymbol;
 };

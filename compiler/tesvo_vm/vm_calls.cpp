@@ -11,6 +11,7 @@
 #include "tesvo_vm/evaluator.hpp"
 #include "tesvo_vm/evaluator_internal.hpp"
 #include "tesvo_vm/vm.hpp"
+#include "tesvo_vm/vm_support.hpp"
 #include "tesvo_vm/vm_values.hpp"
 
 namespace tesvo::vm {
@@ -179,36 +180,50 @@ bool Vm::call(const CodeEntry& e) {
     const Symbol name = in.a;
     const std::string& text = interp_.symbols.name(name);
     if (f.pending_values == 0) {
-        // The library's names come before the program's.
-        if (is_primitive_type_name(text)) {
-            std::vector<Value> args = take(f, in.c);
-            ++f.ip;
-            Result<Value> r = cast_to_type(text, std::move(args), e.line);
-            if (!r.ok()) return fail(r.take_error());
-            stack_.push_back(r.take_value());
-            return true;
-        }
-        if (is_error_type_name(text)) {
-            std::vector<Value> args = take(f, in.c);
-            ++f.ip;
-            stack_.push_back(Value::error(text, args.empty() ? std::string() : value_to_display(args[0])));
-            return true;
-        }
-        if (is_collection_type_name(text)) {
-            stack_.resize(take_base(f, in.c));
-            ++f.ip;
-            stack_.push_back(empty_collection(text));
-            return true;
+        switch (callee_kind(name)) {
+            case CalleeKind::Cast: {
+                std::vector<Value> args = take(f, in.c);
+                ++f.ip;
+                Result<Value> r = cast_to_type(text, std::move(args), e.line);
+                if (!r.ok()) return fail(r.take_error());
+                stack_.push_back(r.take_value());
+                return true;
+            }
+            case CalleeKind::ErrorCtor: {
+                const size_t base = take_base(f, in.c);
+                Value made = error_constructed(text, base < stack_.size() ? &stack_[base] : nullptr);
+                stack_.resize(base);
+                ++f.ip;
+                stack_.push_back(std::move(made));
+                return true;
+            }
+            case CalleeKind::Collection:
+                stack_.resize(take_base(f, in.c));
+                ++f.ip;
+                stack_.push_back(empty_collection(text));
+                return true;
+            case CalleeKind::Nothing:
+                stack_.resize(take_base(f, in.c));
+                ++f.ip;
+                stack_.push_back(Value());
+                return true;
+            default: break;
         }
     }
-    if (const uint32_t s = program_.struct_index(name); s != kNone)
-        return construct(program_.structs[s], e);
+    if (const uint32_t s = program_.struct_index(name); s != kNone) return construct(program_.structs[s], e);
     if (const uint32_t fi = program_.function_index(name); fi != kNone)
         return call_function(program_.functions[fi], e);
     stack_.resize(take_base(f, in.c));
     ++f.ip;
     stack_.push_back(Value());
     return true;
+}
+
+CalleeKind Vm::callee_kind(Symbol name) {
+    if (name >= callee_kinds_.size()) callee_kinds_.resize(std::max<size_t>(interp_.symbols.limit(), name + 1), 0);
+    uint8_t& k = callee_kinds_[name];
+    if (k == 0) k = static_cast<uint8_t>(classify_callee(interp_, name, interp_.symbols.name(name)).kind) + 1;
+    return static_cast<CalleeKind>(k - 1);
 }
 
 bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {

@@ -4,20 +4,13 @@
 #include <string>
 
 #include "tesvo_runtime/arith.hpp"
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_vm/evaluator.hpp"
 #include "tesvo_vm/vm.hpp"
-#include "tesvo_vm/vm_values.hpp"
 
 namespace tesvo::vm {
 
 namespace {
-
-// The loop variable's value for a counter: an Int while it is a whole number
-// the doubles hold exactly, else a Double.
-Value loop_counter(double current) {
-    const bool whole = std::floor(current) == current && std::fabs(current) < 9e15;
-    return whole ? Value::integer(static_cast<int64_t>(current)) : Value::float64(current);
-}
 
 bool is_loop(const LoopState* s, LoopState::Kind kind, uint32_t loop_id) {
     return s && s->kind == kind && s->loop_id == loop_id;
@@ -28,23 +21,22 @@ bool is_loop(const LoopState* s, LoopState::Kind kind, uint32_t loop_id) {
 // ---- counted loops ---------------------------------------------------------------------------
 
 void Vm::range_init(CallFrame& f, const Instruction& in) {
-    const double step = value_into_number(pop(f)).value_or(0.0);
-    const double limit = value_into_number(pop(f)).value_or(0.0);
-    const double start = value_into_number(pop(f)).value_or(0.0);
+    CountedRange range;
+    range.step = CountedRange::bound(pop(f));
+    range.end = CountedRange::bound(pop(f));
+    range.start = CountedRange::bound(pop(f));
     ++f.ip;
-    // A zero step never moves and a NaN never reaches its bound: no iteration.
-    if (step == 0.0 || std::isnan(step) || std::isnan(limit) || std::isnan(start)) return;
+    if (!range.runs()) return;
     const Binding* outer = interp_.find_binding(in.a);
     const SemaType* declared = outer ? &outer->declared.type() : &plain_type(TypeKind::Int);
-    interp_.declare(in.a, loop_counter(start), declared);
+    interp_.declare(in.a, counter_value(range.start), declared);
     LoopState s;
     s.kind = LoopState::Kind::Counted;
     s.loop_id = in.c;
     s.name = in.a;
     s.declared = declared;
-    s.current = start;
-    s.step = step;
-    s.limit = limit;
+    s.current = range.start;
+    s.range = range;
     loops_.push_back(std::move(s));
 }
 
@@ -54,10 +46,7 @@ void Vm::range_check(CallFrame& f, const Instruction& in) {
         f.ip += static_cast<uint32_t>(in.offset());
         return;
     }
-    // index counts the steps that no longer changed the counter.
-    const bool done = (s->step > 0 && s->current > s->limit) || (s->step < 0 && s->current < s->limit) ||
-                      s->index != 0;
-    if (!done) {
+    if (!s->stuck && !s->range.past_end(s->current)) {
         ++f.ip;
         return;
     }
@@ -69,14 +58,11 @@ void Vm::range_step(CallFrame& f, const Instruction& in) {
     ++f.ip;
     LoopState* s = innermost_loop(f);
     if (!is_loop(s, LoopState::Kind::Counted, in.c)) return;
-    const double next = s->current + s->step;
-    // A step lost in the counter's rounding would repeat one value for ever.
-    if (next == s->current) {
-        s->index = 1;
+    if (!s->range.advance(s->current)) {
+        s->stuck = true;
         return;
     }
-    s->current = next;
-    interp_.set_binding(s->name, loop_counter(next), s->declared);
+    interp_.set_binding(s->name, counter_value(s->current), s->declared);
 }
 
 // ---- for-each loops ----------------------------------------------------------------------------
@@ -87,8 +73,11 @@ void Vm::each_init(CallFrame& f, const Instruction& in) {
     s.loop_id = in.c;
     s.name = in.a;
     s.declared = in.b != kNone ? &f.code->types[in.b] : &plain_type(TypeKind::Unknown);
-    s.items = values_for_iteration(pop(f));
-    if (!s.items.empty()) interp_.declare(in.a, Value(s.items[0]), s.declared);
+    // The items are those of the value now: the cursor holds a share of it.
+    s.items = ItemCursor(pop(f));
+    Value first;
+    s.has_item = s.items.next(first);
+    if (s.has_item) interp_.declare(in.a, std::move(first), s.declared);
     loops_.push_back(std::move(s));
     ++f.ip;
 }
@@ -96,7 +85,7 @@ void Vm::each_init(CallFrame& f, const Instruction& in) {
 void Vm::each_check(CallFrame& f, const Instruction& in) {
     LoopState* s = innermost_loop(f);
     const bool mine = is_loop(s, LoopState::Kind::Each, in.c);
-    if (mine && s->index < s->items.size()) {
+    if (mine && s->has_item) {
         ++f.ip;
         return;
     }
@@ -110,9 +99,10 @@ void Vm::each_step(CallFrame& f, const Instruction& in) {
         f.ip += static_cast<uint32_t>(in.end_offset());
         return;
     }
-    ++s->index;
-    if (s->index < s->items.size()) {
-        interp_.set_binding(s->name, std::move(s->items[s->index]), s->declared);
+    Value item;
+    s->has_item = s->items.next(item);
+    if (s->has_item) {
+        interp_.set_binding(s->name, std::move(item), s->declared);
         f.ip += static_cast<uint32_t>(in.offset());
         return;
     }
@@ -254,7 +244,7 @@ bool Vm::nested_store(CallFrame& f, const Instruction& in, uint64_t line) {
             owner = b;
         }
     }
-    Status st = Evaluator::assign_nested_index(owner ? owner->value : container, indexes.data(), indexes.size(),
+    Status st = assign_nested_index(owner ? owner->value : container, indexes.data(), indexes.size(),
                                                std::move(v), line);
     if (!st.ok()) return fail(st.take_error());
     if (!owner && in.a != kNoSymbol) interp_.assign_variable(in.a, std::move(container));

@@ -8,31 +8,6 @@
 
 namespace tesvo {
 
-std::vector<Value> values_for_iteration(Value value) {
-    switch (value.kind()) {
-        case ValueKind::String: return chars_to_values(value.as_string());
-        case ValueKind::Array:
-        case ValueKind::Vector:
-        case ValueKind::Stack: return value.take_list();
-        case ValueKind::Queue:
-        case ValueKind::LinkedList: {
-            std::deque<Value> items = value.take_deque();
-            return std::vector<Value>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-        }
-        case ValueKind::Set: return value.as_set().to_vector();
-        case ValueKind::Map: return value.as_map().keys();
-        case ValueKind::Tree: {
-            const TreeSet& tree = value.as_tree();
-            return std::vector<Value>(tree.begin(), tree.end());
-        }
-        default: {
-            std::vector<Value> one;
-            one.push_back(std::move(value));
-            return one;
-        }
-    }
-}
-
 // The runtime's zero of a declared type is exactly this table.
 Value default_value_for_tag(const SemaType& ty) { return scalar_default(ty); }
 

@@ -7,14 +7,12 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/types.hpp"
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/value.hpp"
 
 namespace tesvo {
 
-// The items of a for-each over the value, in visiting order: a String's
-// characters, a sequence's elements front first, a Set's members and a Map's
-// keys in storage order, a Tree's members ascending; any other value is one item.
-std::vector<Value> values_for_iteration(Value value);
+// values_for_iteration, the items of a for-each, is in engine_rules.hpp.
 // The zero of a declared type: numbers 0, Char U+0000, "", false, empty
 // collections, an empty Trie and Graph; Void for Array, struct, error and the
 // types without values.
