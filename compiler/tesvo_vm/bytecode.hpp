@@ -114,6 +114,17 @@ struct Instruction {
     uint32_t b = 0;
     uint32_t c = 0;
 
+    static constexpr Instruction make(Opcode op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0,
+                                      uint8_t small = 0) {
+        Instruction ins;
+        ins.op = op;
+        ins.small = small;
+        ins.a = a;
+        ins.b = b;
+        ins.c = c;
+        return ins;
+    }
+
     // The jump distance of Jump, JumpIfFalse, JumpIfTrue, Break, Continue,
     // TryNormal; `end` of RangeCheck, EachCheck; `top` of EachStep; `catch`
     // of TryStart.
@@ -128,8 +139,9 @@ struct Instruction {
     bool has_prompt() const { return small != 0; }
 
     // The structural text: Name, Name(operand) or Name { field: value, ... }.
-    // Used only in the compiler's internal failure messages.
-    std::string debug_fmt(const CompiledCode& code, const Interner& names) const;
+    // Used only in the compiler's internal failure messages; `line` is the
+    // entry's line, shown as the `line` field where the opcode has one.
+    std::string debug_fmt(const CompiledCode& code, const Interner& names, uint32_t line = 0) const;
 };
 static_assert(sizeof(Instruction) == 16, "an instruction stays four words");
 
@@ -249,6 +261,13 @@ struct CompileState {
     Interner* names = nullptr;
     uint32_t loop_counter = 0;
     std::vector<LoopContext> loops;
+
+    uint32_t here() const { return static_cast<uint32_t>(code->entries.size()); }
+    // Appends one instruction; returns its index.
+    uint32_t emit(Opcode op, uint64_t line, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint8_t small = 0);
+    uint32_t constant(Value value);          // index of a new constant
+    uint32_t type(const SemaType& type);     // index of a new type entry
+    Symbol name(std::string_view text) { return names->intern(text); }
 };
 void compile_stmt(CompileState& state, const Stmt& stmt);
 void compile_expr(CompileState& state, const Expr& expr);
@@ -257,6 +276,10 @@ uint32_t emit_instruction(CompiledCode& code, Instruction instruction, uint64_t 
 // Writes the relative offset into the jump operand of the instruction at
 // `index` (see the operand table); any other opcode is an internal failure.
 void patch_jump(CompiledCode& code, uint32_t index, int64_t offset);
+// Sets `top` and `end` of the EachStep at `index`.
+void patch_each_step(CompiledCode& code, uint32_t index, int64_t top, int64_t end);
+// A body of its own for one expression: its code, then Return.
+CompiledCode compile_value_block(const Expr& expr, Interner& names);
 // "math", "file", "time", "string", "random", "network", "graphics".
 bool is_native_module(std::string_view name);
 

@@ -1,15 +1,27 @@
 // Value helpers of the virtual machine (see vm_values.hpp).
 #include "tesvo_vm/vm_values.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "tesvo_runtime/convert.hpp"
+#include "tesvo_vm/node_kinds.hpp"
 
 namespace tesvo {
 
 // The runtime's zero of a declared type is exactly this table.
 Value default_value_for_tag(const SemaType& ty) { return scalar_default(ty); }
+
+std::optional<Value> scalar_literal(const Expr& e) {
+    switch (e.index()) {
+        case kExprKind<Expr::IntLit>: return Value::integer(e.as<Expr::IntLit>().value);
+        case kExprKind<Expr::FloatLit>: return Value::float32(e.as<Expr::FloatLit>().value);
+        case kExprKind<Expr::DoubleLit>: return Value::float64(e.as<Expr::DoubleLit>().value);
+        case kExprKind<Expr::CharLit>: return Value::character(e.as<Expr::CharLit>().value);
+        case kExprKind<Expr::StringLit>: return Value::string(e.as<Expr::StringLit>().value);
+        case kExprKind<Expr::BoolLit>: return Value::boolean(e.as<Expr::BoolLit>().value);
+        default: return std::nullopt;
+    }
+}
 
 std::optional<Value> literal_to_value(const Expr& expr) {
     const Expr* e = &expr;
@@ -17,15 +29,7 @@ std::optional<Value> literal_to_value(const Expr& expr) {
         if (!g->inner) return std::nullopt;
         e = g->inner.get();
     }
-    switch (e->index()) {
-        case 0: return Value::integer(e->as<Expr::IntLit>().value);
-        case 1: return Value::float32(e->as<Expr::FloatLit>().value);
-        case 2: return Value::float64(e->as<Expr::DoubleLit>().value);
-        case 3: return Value::character(e->as<Expr::CharLit>().value);
-        case 4: return Value::string(e->as<Expr::StringLit>().value);
-        case 5: return Value::boolean(e->as<Expr::BoolLit>().value);
-        default: break;
-    }
+    if (std::optional<Value> v = scalar_literal(*e)) return v;
     const auto* lit = e->get_if<Expr::CollectionLit>();
     if (!lit) return std::nullopt;
     if (!lit->entries.empty()) {
@@ -56,12 +60,6 @@ std::optional<std::vector<Value>> constants_to_values(const std::vector<Expr>& e
         out.push_back(std::move(*v));
     }
     return out;
-}
-
-std::vector<Value> drop_void_values(std::vector<Value> values) {
-    values.erase(std::remove_if(values.begin(), values.end(), [](const Value& v) { return v.is_void(); }),
-                 values.end());
-    return values;
 }
 
 }  // namespace tesvo
