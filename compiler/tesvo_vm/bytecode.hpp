@@ -39,7 +39,8 @@
 //   TryStart        b: catch offset; a: finally offset (signed) when small is 1,
 //                   small 0 when the try has no finally block; c: try region
 //                   index (CompiledCode::tries)
-//   ExcMatch        a: clause type name ("Error" for an untyped clause)
+//   ExcMatch        a: clause type name (catch_kind: "Error" for a clause
+//                   that names neither a struct nor an error type)
 //   ExcSetVal       a: catch variable; c: type index
 //   the others      nothing
 // Read offsets with Instruction::offset() / end_offset() / finally_offset().
@@ -69,11 +70,14 @@
 //     an initial Array or Vector of another length raises TQ09 (the length
 //     message of the tree walker); a Void initial value becomes n default
 //     elements of the declared element type; then the Store goes on as usual.
+//     (This is the tree walker's sized-declaration rule: share it, do not
+//     copy it.)
 //   * Parameter defaults (CompiledParam). A missing argument of a function
 //     call, a method call or an `init` call takes `literal_default` when it
 //     is present, else the value of `CompiledFunction::blocks[default_block]`
 //     evaluated in the caller's scopes, after the given arguments, in
-//     parameter order; with neither it is Void.
+//     parameter order; the value then binds as a given argument would
+//     (coerced to the parameter's type). With neither it is Void.
 //   * Field initialisers (CompiledField). A constructor field that gets no
 //     argument takes `literal` when present, else the value of
 //     `CompiledStruct::blocks[init_block]` evaluated in the caller's scopes,
