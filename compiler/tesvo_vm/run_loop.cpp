@@ -43,6 +43,13 @@ std::vector<Value> Vm::take(const CallFrame& f, uint32_t n) {
     return out;
 }
 
+void Vm::take_into(const CallFrame& f, uint32_t n, std::vector<Value>& out) {
+    const size_t base = take_base(f, n);
+    out.assign(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
+               std::make_move_iterator(stack_.end()));
+    stack_.resize(base);
+}
+
 void Vm::trace(const CallFrame& f, const CodeEntry& e) {
     char ip[24];
     std::snprintf(ip, sizeof ip, "%04u", static_cast<unsigned>(f.ip));
@@ -113,6 +120,15 @@ Status Vm::run_loop() {
                 break;
             }
             TESVO_OPCODE_CASE(Op) {
+                if (operand_count(*f) >= 2) {
+                    Value& left = stack_[stack_.size() - 2];
+                    if (binary_fast(in.binary_op(), left, stack_.back())) {
+                        stack_.pop_back();
+                        ++f->ip;
+                        break;
+                    }
+                    if (in.binary_op() == BinaryOp::Add && left.is(ValueKind::String)) release_append_target(*f, left);
+                }
                 Value right = pop(*f);
                 Value left = pop(*f);
                 Result<Value> r = eval_binary(in.binary_op(), std::move(left), std::move(right), e.line);
@@ -363,6 +379,22 @@ Status Vm::run_loop() {
 
 template Status Vm::run_loop<true>();
 template Status Vm::run_loop<false>();
+
+// `s = s + x` (and `s += x`): when the sum goes straight back into the
+// variable the text was loaded from, and that variable still holds it, its
+// share is dropped so the text is appended to in place instead of copied.
+// A text plus anything is a text, which fits String and Unknown, so the
+// store that follows cannot fail.
+void Vm::release_append_target(const CallFrame& f, const Value& left) {
+    const CompiledCode& code = *f.code;
+    if (f.ip + 1 >= code.size()) return;
+    const Instruction& next = code.entries[f.ip + 1].instruction;
+    if (next.op != Opcode::Store || next.b != kNone || next.c != kNone) return;
+    Binding* b = interp_.find_binding_mut(next.a);
+    if (!b || !b->value.same_payload(left)) return;
+    if (!b->declared.is(TypeKind::String) && !b->declared.is(TypeKind::Unknown)) return;
+    b->value = Value();
+}
 
 // ---- variables ----------------------------------------------------------------------
 

@@ -93,7 +93,12 @@ struct CallFrame {
     // an evaluation frame runs a declaration's expression in its caller's scopes.
     enum class Kind : uint8_t { Main, Call, Evaluation };
     Kind kind = Kind::Main;
-    std::vector<std::pair<Symbol, Symbol>> ref_args;  // (caller variable, parameter)
+    // By-reference arguments: the call's list of plain-variable arguments
+    // (kNoSymbol for the others) and how many of them met a parameter; each
+    // goes back to its variable when its parameter's declared type says so.
+    const std::vector<Symbol>* ref_args = nullptr;
+    uint32_t ref_count = 0;
+    const CompiledFunction* function = nullptr;  // of a user call
     std::optional<ReceiverWriteBack> receiver_back;
     std::optional<ConstructorInfo> constructing;
     Value return_value;
@@ -136,6 +141,8 @@ private:
         return operand_count(f) < n ? f.operand_base : stack_.size() - n;
     }
     std::vector<Value> take(const CallFrame& f, uint32_t n);
+    // take into a list kept for reuse (cleared first).
+    void take_into(const CallFrame& f, uint32_t n, std::vector<Value>& out);
 
     // Keeps the error of a failing step for the dispatch loop to raise.
     bool fail(RuntimeError e) {
@@ -147,6 +154,7 @@ private:
     // The steps below that return bool advance ip themselves (or change
     // frames); false means they failed with the error in error_.
     bool store(CallFrame& f, const CodeEntry& e);
+    void release_append_target(const CallFrame& f, const Value& left);
     bool sized_value(const CodeEntry& e, Value& v, Value length);
     void out(CallFrame& f, const Instruction& in);
     void input(CallFrame& f, const Instruction& in);
@@ -175,6 +183,10 @@ private:
     bool bind_params(const CompiledFunction& fn, Value* values, uint32_t count, uint32_t given, bool skip_self,
                      uint64_t line);
     void push_call_frame(const CompiledFunction& fn);
+    // The binding whose record may lend its fields to a method call, or null.
+    Binding* field_lender(const CompiledStruct& s, const CompiledFunction& fn, Symbol receiver_var,
+                          const Value& receiver);
+    bool leaves_global_alone(const CompiledStruct& s, const CompiledFunction& fn, Symbol global);
     void push_evaluation(const CompiledCode& code);
     bool depth_ok(uint64_t line);
     bool do_return(CallFrame& f);
@@ -220,8 +232,13 @@ private:
     RuntimeError error_;
     uint64_t evaluation_depth_ = 0;  // evaluation frames running (their own nesting limit)
     std::string text_;               // console text being built
+    std::vector<Value> fields_;      // a method's field values being written back
+    std::vector<std::pair<Symbol, Value>> back_;  // by-reference values being written back
+    std::vector<Value> args_;        // arguments of a library call being made (never re-entered)
     std::vector<const SemaType*> struct_types_;  // per struct: its `self` type, once made
     std::unordered_map<uint64_t, uint8_t> module_fns_;  // (base, method) -> ModuleFn
+    std::vector<uint8_t> names_self_;                   // per function: 0 not looked at, 1 no, 2 yes
+    std::unordered_map<uint64_t, bool> global_loans_;   // (function, global) -> leaves_global_alone
     std::vector<uint8_t> callee_kinds_;                 // symbol -> CalleeKind + 1; 0 not looked up
     Symbol sym_mensaje_ = kNoSymbol;
     Symbol sym_self_ = kNoSymbol;

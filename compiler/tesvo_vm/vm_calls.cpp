@@ -1,9 +1,11 @@
 // Calls and returns of the virtual machine: conversions and constructors by
 // name, user functions, module functions, collection, error and struct
 // methods, argument defaults, and the end of a frame with its write-backs.
+#include <algorithm>
 #include <string>
 
 #include "tesvo_ast/module.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/modules.hpp"
@@ -26,6 +28,7 @@ bool Vm::depth_ok(uint64_t line) {
 void Vm::push_call_frame(const CompiledFunction& fn) {
     CallFrame frame;
     frame.code = &fn.code;
+    frame.function = &fn;
     frame.kind = CallFrame::Kind::Call;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
     frame.loop_base = static_cast<uint32_t>(loops_.size());
@@ -96,27 +99,28 @@ void Vm::pop_call_frame() {
         // self.x mirrors into x).
         result = struct_from_variables(*f.constructing->type);
     }
-    Value receiver;
-    if (f.receiver_back) {
-        receiver = struct_from_variables(*f.receiver_back->type);
-    }
-    std::vector<std::pair<Symbol, Value>> back;
-    for (const auto& [caller_var, param] : f.ref_args) {
-        // The call's own parameter: never a global of the same name.
-        if (const Binding* b = interp_.find_local_binding(param)) back.emplace_back(caller_var, b->value);
+    fields_.clear();
+    if (f.receiver_back)
+        for (const CompiledField& fd : f.receiver_back->type->fields) fields_.push_back(interp_.read_variable(fd.name));
+    back_.clear();
+    for (uint32_t k = 0; k < f.ref_count; ++k) {
+        const Symbol caller_var = (*f.ref_args)[k];
+        if (caller_var == kNoSymbol) continue;
+        // The call's own parameter (never a global of the same name), when
+        // its declared type passes it back.
+        const Binding* b = interp_.find_local_binding(f.function->params[k].name);
+        if (b && passes_back(ByReference::DeclaredType, *b)) back_.emplace_back(caller_var, b->value);
     }
     interp_.leave_call();
     // ...and written in the caller's.
-    for (auto& [caller_var, value] : back) interp_.assign_variable(caller_var, std::move(value));
+    for (auto& [caller_var, value] : back_) interp_.assign_variable(caller_var, std::move(value));
+    back_.clear();
     if (f.receiver_back) {
-        const Symbol var = f.receiver_back->variable;
-        if (var == sym_self_) {
-            // A method called on its own object: the caller's field variables follow.
-            const StructVal& sv = receiver.as_struct();
-            const CompiledStruct& s = *f.receiver_back->type;
-            for (size_t k = 0; k < s.fields.size(); ++k) interp_.assign_variable(s.fields[k].name, sv.fields[k].second);
+        if (const StructDecl* decl = interp_.find_struct(f.receiver_back->type->symbol)) {
+            Value entry;
+            write_back_receiver(interp_, *decl, f.receiver_back->variable, sym_self_, fields_.data(), entry, false);
         }
-        interp_.assign_variable(var, std::move(receiver));
+        fields_.clear();
     }
     if (interp_.call_depth > 0) --interp_.call_depth;
     if (!frames_.empty()) stack_.push_back(std::move(result));
@@ -241,18 +245,17 @@ bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {
         return false;
     }
     const std::vector<Symbol>* refs = in.b != kNone ? &f.code->arg_refs[in.b] : nullptr;
-    std::vector<std::pair<Symbol, Symbol>> ref_args;
-    if (refs) {
-        for (size_t k = 0; k < fn.params.size() && k < given && k < refs->size(); ++k)
-            if (fn.params[k].by_ref && (*refs)[k] != kNoSymbol) ref_args.emplace_back((*refs)[k], fn.params[k].name);
-    }
     interp_.enter_call();
     const bool ok = bind_params(fn, stack_.data() + base, count, given, false, e.line);
     stack_.resize(base);
     if (!ok) return false;
     ++interp_.call_depth;
     push_call_frame(fn);
-    frames_.back().ref_args = std::move(ref_args);
+    if (refs) {
+        CallFrame& callee = frames_.back();
+        callee.ref_args = refs;
+        callee.ref_count = static_cast<uint32_t>(std::min({fn.params.size(), size_t{given}, refs->size()}));
+    }
     return true;
 }
 
@@ -332,6 +335,94 @@ bool Vm::construct(const CompiledStruct& s, const CodeEntry& e) {
     return true;
 }
 
+// ---- field loans -----------------------------------------------------------------------------
+
+namespace {
+
+// Which operand of an instruction names a variable, if any.
+Symbol variable_operand(const Instruction& in) {
+    switch (in.op) {
+        case Opcode::Load: case Opcode::Store: case Opcode::IndexSet: case Opcode::IndexSetNested:
+        case Opcode::RangeInit: case Opcode::EachInit: case Opcode::ExcSetVal:
+            return in.a;
+        case Opcode::MemberSet: case Opcode::MethodCall: return in.b;
+        default: return kNoSymbol;
+    }
+}
+
+bool declares(const Instruction& in) {
+    return (in.op == Opcode::Store && in.c != kNone) || in.op == Opcode::RangeInit || in.op == Opcode::EachInit ||
+           in.op == Opcode::ExcSetVal;
+}
+
+bool code_names(const CompiledCode& code, Symbol name) {
+    for (const CodeEntry& e : code.entries) {
+        if (variable_operand(e.instruction) == name) return true;
+        if (e.instruction.op == Opcode::Call && e.instruction.b != kNone)
+            for (const Symbol s : code.arg_refs[e.instruction.b])
+                if (s == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A method call on a plain variable whose record only that variable and the
+// receiver hold may lend the record's fields to the field variables (moved,
+// not copied, so changing a collection field copies nothing) when nothing can
+// read the record before the write-back moves them back, on every way out of
+// the call: the method never names `self` (which would hold the record), and
+// the variable is one of the caller's own (a call sees only its own scopes and
+// the globals), or a global the method neither names nor can reach through
+// user code (every call it makes is a library call).
+Binding* Vm::field_lender(const CompiledStruct& s, const CompiledFunction& fn, Symbol receiver_var,
+                          const Value& receiver) {
+    if (receiver_var == kNoSymbol || receiver_var == sym_self_ || receiver.use_count() != 2) return nullptr;
+    const StructDecl* decl = interp_.find_struct(s.symbol);
+    if (!decl || !has_layout(receiver.as_struct(), *decl)) return nullptr;
+    const size_t fi = static_cast<size_t>(&fn - program_.functions.data());
+    if (names_self_.empty()) names_self_.assign(program_.functions.size(), 0);
+    if (names_self_[fi] == 0) names_self_[fi] = code_names(fn.code, sym_self_) ? 2 : 1;
+    if (names_self_[fi] == 2) return nullptr;
+    if (Binding* b = interp_.find_local_binding(receiver_var)) return b->value.same_payload(receiver) ? b : nullptr;
+    Binding* g = interp_.globals.find(receiver_var);
+    if (!g || !g->value.same_payload(receiver)) return nullptr;
+    // Collection fields must hold collections for their methods to stay library calls.
+    const StructVal& sv = receiver.as_struct();
+    for (size_t k = 0; k < s.fields.size(); ++k)
+        if (is_collection(s.fields[k].type.kind) && !is_collection(sv.fields[k].second)) return nullptr;
+    const uint64_t key = (uint64_t{fi} << 32) | receiver_var;
+    auto it = global_loans_.find(key);
+    if (it == global_loans_.end()) it = global_loans_.emplace(key, leaves_global_alone(s, fn, receiver_var)).first;
+    return it->second ? g : nullptr;
+}
+
+bool Vm::leaves_global_alone(const CompiledStruct& s, const CompiledFunction& fn, Symbol global) {
+    const CompiledCode& code = fn.code;
+    if (code_names(code, global)) return false;
+    for (const CodeEntry& e : code.entries) {
+        const Instruction& in = e.instruction;
+        if (in.op == Opcode::Call) {
+            const CalleeKind k = callee_kind(in.a);
+            if (k == CalleeKind::Struct || k == CalleeKind::Function) return false;
+        } else if (in.op == Opcode::MethodCall) {
+            // Only a method of a field or parameter declared as a collection
+            // (and never redeclared in the body) is surely a library call.
+            const Symbol r = in.b;
+            if (r == kNoSymbol) return false;
+            bool collection = false;
+            for (const CompiledField& fd : s.fields) collection = collection || (fd.name == r && is_collection(fd.type.kind));
+            for (const CompiledParam& p : fn.params) {
+                if (p.name == r) collection = is_collection(p.type.kind);
+            }
+            if (!collection) return false;
+            for (const CodeEntry& d : code.entries)
+                if (declares(d.instruction) && variable_operand(d.instruction) == r) return false;
+        }
+    }
+    return true;
+}
+
 // ---- NativeCall ------------------------------------------------------------------------------
 
 bool Vm::native_call(const CodeEntry& e) {
@@ -344,9 +435,10 @@ bool Vm::native_call(const CodeEntry& e) {
                  .emplace(key, static_cast<uint8_t>(lookup_module_function(interp_.symbols.name(in.a),
                                                                            interp_.symbols.name(in.b))))
                  .first;
-    std::vector<Value> args = take(f, in.c);
+    take_into(f, in.c, args_);
     ++f.ip;
-    Result<Value> r = interp_.call_module_function_on(static_cast<ModuleFn>(it->second), args, e.line);
+    Result<Value> r = interp_.call_module_function_on(static_cast<ModuleFn>(it->second), args_, e.line);
+    args_.clear();
     if (!r.ok()) return fail(r.take_error());
     stack_.push_back(r.take_value());
     return true;
@@ -382,35 +474,22 @@ bool Vm::method_call(const CodeEntry& e) {
         }
         return call_method(*s, program_.functions[mi], e, base);
     }
-    std::vector<Value> args(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
-                            std::make_move_iterator(stack_.end()));
+    args_.assign(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
+                 std::make_move_iterator(stack_.end()));
     stack_.resize(base);
     Value target = std::move(stack_.back());
     stack_.pop_back();
     ++f.ip;
-    if (target.is(ValueKind::Error)) {
-        stack_.push_back(in.a == sym_mensaje_ ? Value::string(target.as_error().message) : Value());
+    if (target.is(ValueKind::Error) || !is_collection(target)) {
+        args_.clear();
+        const bool message = target.is(ValueKind::Error) && in.a == sym_mensaje_;
+        stack_.push_back(message ? Value::string(target.as_error().message) : Value());
         return true;
     }
-    if (!is_collection(target)) {
-        stack_.push_back(Value());
-        return true;
-    }
-    const MethodName m = interp_.method_of_symbol(in.a);
-    const Symbol receiver_var = in.b;
-    if (receiver_var != kNoSymbol) {
-        // The variable still holds the payload that was loaded: the method
-        // changes the binding itself, copying nothing unless shared elsewhere.
-        Binding* b = interp_.find_binding_mut(receiver_var);
-        if (b && b->value.same_payload(target)) {
-            target = Value();
-            Result<Value> r = interp_.call_method_in_place(*b, m, std::move(args), e.line);
-            if (!r.ok()) return fail(r.take_error());
-            stack_.push_back(r.take_value());
-            return true;
-        }
-    }
-    Result<Value> r = interp_.call_collection_method(std::move(target), receiver_var, m, std::move(args), e.line);
+    Binding* holder = in.b != kNoSymbol ? interp_.find_binding_mut(in.b) : nullptr;
+    Result<Value> r = call_collection_method(std::move(target), holder, interp_.method_of_symbol(in.a), args_,
+                                             e.line, *interp_.out);
+    args_.clear();
     if (!r.ok()) return fail(r.take_error());
     stack_.push_back(r.take_value());
     return true;
@@ -430,13 +509,26 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         return false;
     }
     Value receiver = std::move(stack_[base - 1]);
+    // Decided in the caller's view, before the call hides its scopes.
+    Binding* lender = field_lender(s, fn, in.b, receiver);
     interp_.enter_call();
-    const StructVal& sv = receiver.as_struct();
-    for (const CompiledField& fd : s.fields) {
-        const Value* v = sv.field(interp_.symbols.name(fd.name));
-        interp_.declare(fd.name, v ? Value(*v) : Value(), &fd.type);
+    if (lender) {
+        // The record's fields move into the field variables and come back
+        // with the write-back; `self`, which this method never names, is not bound.
+        receiver = Value();
+        std::vector<std::pair<std::string, Value>>& own = lender->value.struct_mut().fields;
+        for (size_t k = 0; k < s.fields.size(); ++k)
+            interp_.declare(s.fields[k].name, std::move(own[k].second), &s.fields[k].type);
+    } else {
+        const StructVal& sv = receiver.as_struct();
+        for (size_t k = 0; k < s.fields.size(); ++k) {
+            const CompiledField& fd = s.fields[k];
+            const std::string& name = interp_.symbols.name(fd.name);
+            const Value* v = k < sv.fields.size() && sv.fields[k].first == name ? &sv.fields[k].second : sv.field(name);
+            interp_.declare(fd.name, v ? Value(*v) : Value(), &fd.type);
+        }
+        interp_.declare(sym_self_, std::move(receiver), &struct_type(s));
     }
-    interp_.declare(sym_self_, std::move(receiver), &struct_type(s));
     const bool ok = bind_params(fn, stack_.data() + base, count, given, true, e.line);
     stack_.resize(base - 1);
     if (!ok) return false;

@@ -7,6 +7,7 @@
 #include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_vm/evaluator.hpp"
 #include "tesvo_vm/vm.hpp"
+#include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo::vm {
 
@@ -229,23 +230,16 @@ bool Vm::raise_to_handler(RuntimeError error) {
 
 bool Vm::nested_store(CallFrame& f, const Instruction& in, uint64_t line) {
     Value v = pop(f);
+    // The indexes stay where they are on the stack, the container below them.
     const size_t base = take_base(f, in.c);
-    std::vector<Value> indexes(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
-                               std::make_move_iterator(stack_.end()));
-    stack_.resize(base);
-    Value container = pop(f);
+    const bool has_container = base > f.operand_base;
+    Value container = has_container ? std::move(stack_[base - 1]) : Value();
     // The binding itself is changed when it still holds the loaded payload,
     // so the store copies nothing unless the payload is shared elsewhere.
-    Binding* owner = nullptr;
-    if (in.a != kNoSymbol) {
-        Binding* b = interp_.find_binding_mut(in.a);
-        if (b && b->value.same_payload(container)) {
-            container = Value();
-            owner = b;
-        }
-    }
-    Status st = assign_nested_index(owner ? owner->value : container, indexes.data(), indexes.size(),
-                                               std::move(v), line);
+    Binding* owner = in.a != kNoSymbol ? reclaim_binding(interp_, in.a, container) : nullptr;
+    Status st = assign_nested_index(owner ? owner->value : container, stack_.data() + base, stack_.size() - base,
+                                    std::move(v), line);
+    stack_.resize(has_container ? base - 1 : base);
     if (!st.ok()) return fail(st.take_error());
     if (!owner && in.a != kNoSymbol) interp_.assign_variable(in.a, std::move(container));
     ++f.ip;
