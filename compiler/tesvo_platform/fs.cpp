@@ -3,6 +3,7 @@
 #include "tesvo_platform/fs.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,10 +29,22 @@ PathResult canonical_path(const fs::path& path) {
 
 TextResult read_file_bytes(const fs::path& path) {
     int fd = -1;
+    // Non-blocking, so that opening a FIFO with no writer cannot hang; the
+    // flag is irrelevant once the file is known to be regular.
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {{}, system_error_text(errno)};
+    // Only regular files: a device or a pipe can be endless, and reading one
+    // "whole" would grow memory without bound.
+    struct stat st {};
+    const int stat_error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (stat_error != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (stat_error != 0) return {{}, system_error_text(stat_error)};
+        if (S_ISDIR(st.st_mode)) return {{}, system_error_text(EISDIR)};
+        return {{}, std::string(kNotRegularFile)};
+    }
     TextResult result;
     char buffer[1 << 16];
     for (;;) {

@@ -24,7 +24,11 @@ struct TextResult {
 // The absolute path with every link resolved; the file must exist.
 PathResult canonical_path(const std::filesystem::path& path);
 
-// The whole file as bytes.
+// Why a read of something other than a regular file or folder fails.
+inline constexpr std::string_view kNotRegularFile = "no es un archivo regular";
+
+// The whole file as bytes. Only regular files are read: a folder fails with
+// the system's text, a device, pipe or socket with kNotRegularFile.
 TextResult read_file_bytes(const std::filesystem::path& path);
 
 // The whole file, which must be valid UTF-8 text.

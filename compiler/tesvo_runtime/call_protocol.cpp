@@ -25,8 +25,9 @@ void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol rec
         Binding* b = interp.find_binding_mut(receiver);
         if (b && b->value.is(ValueKind::Struct) &&
             ((entry_layout && b->value.same_payload(entry)) || has_layout(b->value.as_struct(), decl))) {
-            // The same record as a new struct of these fields: store into it
-            // (copied first only when another variable shares it).
+            // The same record (lent fields come back here) or a new struct of
+            // these fields: store into it (copied first only when another
+            // variable shares it).
             entry = Value();
             StructVal& target = b->value.struct_mut();
             for (size_t k = 0; k < decls.size(); ++k) target.fields[k].second = std::move(fields[k]);

@@ -196,6 +196,10 @@ private:
                        uint64_t line, Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
+    // The receiver binding whose fields the method may borrow instead of
+    // copying them (field lending: see evaluator_calls.cpp), or null.
+    Binding* field_loan(const StructInfo::Method& method, const StructDecl& decl, const Value& receiver,
+                        Symbol receiver_sym);
     bool call_method(const StructInfo::Method& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
                      size_t base, uint64_t line, Value& out);
     // Whether the body needs a scope of its own (see run_body).
