@@ -15,17 +15,6 @@ Interpreter make_interpreter(bool use_bytecode, bool debug) {
     return interp;
 }
 
-std::string uncaught_report_line(const RuntimeError& error) {
-    std::string line = "error[TQ42]: Error no capturado: [";
-    line += error.code.empty() ? error.kind : error.code;
-    line += "] ";
-    line += error.message;
-    line += " (línea ";
-    line += std::to_string(error.line);
-    line += ')';
-    return line;
-}
-
 void report_uncaught(Interpreter& interp, const RuntimeError& error) {
     interp.errors.push_back(uncaught_report_line(error));
 }
@@ -40,7 +29,7 @@ RunResult run_program(Interpreter& interp, const std::vector<Program>& programs,
         interp.errors.emplace_back(kBytecodeUnavailable);
         return RunResult::BackendUnavailable;
     }
-    Evaluator evaluator(interp, interp.debug, io.err ? *io.err : std::cerr, io.in ? *io.in : std::cin);
+    Evaluator evaluator(interp, interp.debug, io.err ? *io.err : *interp.err, io.in ? *io.in : *interp.in);
     Status status = evaluator.run_statements(programs.front().statements);
     if (status.ok()) return RunResult::Completed;
     report_uncaught(interp, status.error());
