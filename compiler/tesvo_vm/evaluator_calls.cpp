@@ -5,6 +5,7 @@
 
 #include "tesvo_ast/module.hpp"
 #include "tesvo_platform/thread.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/modules.hpp"
@@ -45,10 +46,6 @@ inline bool has_collection_param(const FunctionDecl& f) {
     return false;
 }
 }  // namespace
-
-RuntimeError call_depth_error(uint64_t line) {
-    return RuntimeError::make("TQ92", "ErrorMemoria", "Desbordamiento de pila (recursión infinita)", line);
-}
 
 // ---- arguments ------------------------------------------------------------------------
 
@@ -92,7 +89,7 @@ TESVO_NOINLINE bool Evaluator::eval_declared(const ExprPtr& e, uint64_t line, Va
         out = Value();
         return true;
     }
-    if (declared_depth_ >= kMaxCallDepth || stack_nearly_exhausted()) return error(call_depth_error(line));
+    if (call_depth_reached(declared_depth_)) return error(call_depth_error(line));
     ++declared_depth_;
     const bool ok = eval(*e, out);
     --declared_depth_;
@@ -173,23 +170,7 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
     std::vector<Value>& values = list.values;
     if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
-    bool changed = false;
-    if (receiver_sym != kNoSymbol) {
-        // The variable still holds the payload read before the arguments ran:
-        // apply the method to the binding itself, so a change copies nothing
-        // unless the payload is shared elsewhere. Same effect as changing the
-        // copy and writing it back.
-        Binding* b = interp_.find_binding_mut(receiver_sym);
-        if (b && b->value.same_payload(receiver)) {
-            receiver = Value();
-            return take(apply_collection_method(b->value, m, values, line, *interp_.out, changed), out);
-        }
-    }
-    // A copy: changed by the method, then stored into the named variable (a
-    // change to a collection that no variable names is lost).
-    if (!take(apply_collection_method(receiver, m, values, line, *interp_.out, changed), out)) return false;
-    if (changed) interp_.write_back(receiver_sym, std::move(receiver));
-    return true;
+    return take(interp_.call_collection_method_on(std::move(receiver), receiver_sym, m, values, line), out);
 }
 
 Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {
@@ -346,7 +327,7 @@ bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldD
 
 TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
                                                   const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
-    if (interp_.call_depth >= kMaxCallDepth || stack_nearly_exhausted()) {
+    if (call_depth_reached(interp_.call_depth)) {
         args_.resize(base);
         return error(call_depth_error(line));
     }
@@ -357,7 +338,7 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool bo
     // instead of copying it on every call. Not when the trace lists scopes.
     const size_t lent_base = lent_.size();
     if (arg_exprs && !trace_ && has_collection_param(f)) find_lendable_args(f, *arg_exprs);
-    CallFrame frame(*this);
+    CallFrameGuard frame(interp_);
     size_t bound = 0;
     const bool bound_ok = bind_params(f, base, false, bound);
     if (lent_.size() != lent_base) drop_lent_shares(f, bound, lent_base);
@@ -374,7 +355,7 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool bo
             const Expr::Var* v = (*arg_exprs)[k].get_if<Expr::Var>();
             if (!v) continue;
             const Binding* b = interp_.find_binding(f.params[k].sym);
-            if (b && (is_collection(b->value) || b->value.is(ValueKind::Struct))) back.emplace_back(sym(*v), b->value);
+            if (b && passes_back(ByReference::CurrentValue, *b)) back.emplace_back(sym(*v), b->value);
         }
     }
     frame.close();
@@ -472,18 +453,6 @@ bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, cons
     return callee->get_if<Expr::Call>() == nullptr && callee->get_if<Expr::Member>() == nullptr;
 }
 
-namespace {
-
-// True when the value has exactly the declared fields, in declaration order.
-bool has_layout(const StructVal& s, const StructDecl& decl) {
-    if (s.ty != decl.name || s.fields.size() != decl.fields.size()) return false;
-    for (size_t k = 0; k < s.fields.size(); ++k)
-        if (s.fields[k].first != decl.fields[k].name) return false;
-    return true;
-}
-
-}  // namespace
-
 // Field lending. A method call on a struct variable gives every field a
 // variable of its own in the call and, when the call ends, writes them back
 // into the variable's record (write_back_method). Copying a field into its
@@ -537,7 +506,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
             args_.push_back(std::move(d));
         }
     }
-    if (interp_.call_depth >= kMaxCallDepth || stack_nearly_exhausted()) {
+    if (call_depth_reached(interp_.call_depth)) {
         args_.resize(base);
         return error(call_depth_error(line));
     }
@@ -545,7 +514,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const std::vector<FieldDecl>& fields = decl.fields;
 
     Binding* owner = field_loan(method, decl, receiver, receiver_sym);
-    CallFrame frame(*this);
+    CallFrameGuard frame(interp_);
     // `self` takes the receiver itself; `entry`, a share held until the
     // write-back, keeps the record alive, so the receiver variable still
     // holding that very record afterwards means it is the one read here.
@@ -589,33 +558,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
 
 TESVO_NOINLINE void Evaluator::write_back_method(const StructDecl& decl, Symbol receiver_sym, size_t base,
                                                  Value& entry, bool entry_layout) {
-    const std::vector<FieldDecl>& fields = decl.fields;
-    Value* values = field_values_.data() + base;
-    if (receiver_sym != sym_self_) {
-        Binding* b = interp_.find_binding_mut(receiver_sym);
-        if (b && b->value.is(ValueKind::Struct) &&
-            ((entry_layout && b->value.same_payload(entry)) || has_layout(b->value.as_struct(), decl))) {
-            // The same record (lent fields come back here, see field_loan) or
-            // a new struct of these fields: store into it (copied first only
-            // when another variable shares it).
-            entry = Value();
-            StructVal& target = b->value.struct_mut();
-            for (size_t k = 0; k < fields.size(); ++k) target.fields[k].second = std::move(values[k]);
-            return;
-        }
-        std::vector<std::pair<std::string, Value>> new_fields;
-        new_fields.reserve(fields.size());
-        for (size_t k = 0; k < fields.size(); ++k) new_fields.emplace_back(fields[k].name, std::move(values[k]));
-        interp_.assign_variable(receiver_sym, Value::structure(decl.name, std::move(new_fields)));
-        return;
-    }
-    // A method called on its own object: the caller's field variables follow.
-    std::vector<std::pair<std::string, Value>> new_fields;
-    new_fields.reserve(fields.size());
-    for (size_t k = 0; k < fields.size(); ++k) new_fields.emplace_back(fields[k].name, values[k]);
-    interp_.assign_variable(receiver_sym, Value::structure(decl.name, std::move(new_fields)));
-    for (size_t k = 0; k < fields.size(); ++k)
-        interp_.set_binding(fields[k].sym, std::move(values[k]), &fields[k].ty);
+    write_back_receiver(interp_, decl, receiver_sym, sym_self_, field_values_.data() + base, entry, entry_layout);
 }
 
 Symbol Evaluator::ctor_temp_symbol(const Expr::Call& call, const std::string& type_name, uint64_t line) {
