@@ -16,6 +16,7 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/types.hpp"
+#include "tesvo_runtime/library_state.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 
@@ -219,11 +220,9 @@ private:
 
 // ---- the interpreter state ------------------------------------------------------
 
-inline constexpr uint64_t kRngStart = 0x9e3779b97f4a7c15ULL;
-inline constexpr uint64_t kRngMultiplier = 6364136223846793005ULL;
-inline constexpr uint64_t kRngIncrement = 1442695040888963407ULL;
-
-class Interpreter {
+// The library state (start instant, random state, streams) is the base, so
+// the library functions take the interpreter as it is.
+class Interpreter : public LibraryState {
 public:
     Interpreter();
     Interpreter(Interpreter&&) noexcept = default;
@@ -236,18 +235,14 @@ public:
     ScopeStack scopes;
     // Uncaught-error report lines of the runs made with this state.
     std::vector<std::string> errors;
-    std::chrono::steady_clock::time_point start;
     Scope globals;
     // Filled by register_declarations only (the symbol index follows them).
     std::unordered_map<std::string, FunctionDecl> functions;
     std::unordered_map<std::string, StructDecl> structs;
     uint64_t call_depth = 0;  // raised, lowered and limited by the executors
-    uint64_t rng_state = kRngStart;
     bool use_bytecode = false;
     bool debug = false;
     Interner symbols;
-    // Where the library writes program output (the Tree and Graph traversals).
-    std::ostream* out;
 
     // ---- scopes --------------------------------------------------------------
     void push_scope() { scopes.push(); }
@@ -352,15 +347,21 @@ public:
     // The same on arguments the caller keeps (they may be changed).
     Result<Value> call_module_function_on(ModuleFn fn, std::vector<Value>& args, uint64_t line);
 
-    // receiver.method(args) on a copy of the receiver: a changing method that
-    // succeeds writes the collection back to the named variable (assign rule,
-    // declared type kept); without a name the change is lost. A receiver that
-    // is no collection, or a name its kind lacks, gives Void.
+    // receiver.method(args), the receiver read from the named variable: a
+    // changing method that succeeds leaves the changed collection in that
+    // variable (declared type kept); without a name the change is lost. A
+    // receiver that is no collection, or a name its kind lacks, gives Void.
+    // The path of every tesvoi executor (see call_protocol.hpp).
     Result<Value> call_collection_method(Value receiver, std::optional<std::string_view> receiver_name,
                                          std::string_view method, std::vector<Value> args,
                                          uint64_t line);
     Result<Value> call_collection_method(Value receiver, Symbol receiver_name, MethodName method,
-                                         std::vector<Value> args, uint64_t line);
+                                         std::vector<Value> args, uint64_t line) {
+        return call_collection_method_on(std::move(receiver), receiver_name, method, args, line);
+    }
+    // The same on arguments the caller keeps (they may be changed).
+    Result<Value> call_collection_method_on(Value receiver, Symbol receiver_name, MethodName method,
+                                            std::vector<Value>& args, uint64_t line);
     // The same method applied to the stored value itself (a binding's value, a
     // stack slot): it changes the collection in place, without copying it when
     // nothing else shares its payload. Arguments are checked before anything
@@ -408,24 +409,5 @@ private:
 // parameters, `self`, field, loop and catch variables.
 Binding& declare_binding(Interpreter& interp, Symbol s, Value value, SemaType declared);
 Binding& declare_binding(Interpreter& interp, std::string_view name, Value value, SemaType declared);
-
-// Closes a call boundary on every way out of a scope block; close() ends it
-// early so that the caller's write-backs see the caller's variables.
-class CallGuard {
-public:
-    explicit CallGuard(Interpreter& interp) : interp_(&interp) { interp.enter_call(); }
-    ~CallGuard() { close(); }
-    void close() {
-        if (interp_) {
-            interp_->leave_call();
-            interp_ = nullptr;
-        }
-    }
-    CallGuard(const CallGuard&) = delete;
-    CallGuard& operator=(const CallGuard&) = delete;
-
-private:
-    Interpreter* interp_;
-};
 
 }  // namespace tesvo

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/builtin_names.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
@@ -13,9 +15,6 @@
 #include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
-
-// The built-in module names, in the order of Evaluator::module_syms_.
-inline constexpr const char* kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
 
 // A block scope, closed on every way out.
 class BlockScope {
@@ -27,31 +26,6 @@ public:
 
 private:
     Evaluator& ev_;
-};
-
-// One running user call: the depth raised, a call boundary with the call's own
-// scope. close() (or the destructor, on every way out) closes the boundary and
-// lowers the depth; write-backs into the caller come after it.
-class CallFrame {
-public:
-    explicit CallFrame(Evaluator& ev) : ev_(&ev) {
-        Interpreter& in = ev.interp_;
-        ++in.call_depth;
-        in.enter_call();
-    }
-    TESVO_ALWAYS_INLINE ~CallFrame() { close(); }
-    TESVO_ALWAYS_INLINE void close() {
-        if (!ev_) return;
-        Interpreter& in = ev_->interp_;
-        in.leave_call();
-        --in.call_depth;
-        ev_ = nullptr;
-    }
-    CallFrame(const CallFrame&) = delete;
-    CallFrame& operator=(const CallFrame&) = delete;
-
-private:
-    Evaluator* ev_;
 };
 
 // Values of a declared type that coerce_to_type would return unchanged; the
@@ -92,12 +66,5 @@ inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
         default: return eval(expr, out);
     }
 }
-
-// Array ... Graph.
-inline bool is_collection(const Value& v) {
-    return v.kind() >= ValueKind::Array && v.kind() <= ValueKind::Graph;
-}
-
-RuntimeError call_depth_error(uint64_t line);
 
 }  // namespace tesvo

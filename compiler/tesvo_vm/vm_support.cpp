@@ -41,7 +41,7 @@ CalleeClass classify_callee(const Interpreter& interp, Symbol name_sym, std::str
     CalleeClass c;
     if (is_primitive_type_name(name)) {
         c.kind = CalleeKind::Cast;
-    } else if (is_error_type_name(name)) {
+    } else if (is_error_kind_name(name)) {
         c.kind = CalleeKind::ErrorCtor;
     } else if (is_collection_type_name(name)) {
         c.kind = CalleeKind::Collection;
