@@ -21,12 +21,14 @@ UNCAUGHT = "error[TQ42]: Error no capturado: ["
 STACK_OVERFLOW = "Desbordamiento de pila (recursión infinita)"
 COMPILE_FAILED = "compilación falló con"
 NOT_UTF8 = "no es texto UTF-8 válido"
+# Cases for options only tesvoi has (the console, the trace).
+TESVOI_BACKENDS = ("tesvoi", "tesvoi-bytecode")
 
 
 class Case:
     def __init__(self, name, source, n=None, reduced=None, codes=(0, 1), timeout=30, memory_mb=1500,
                  stderr_has=(), stdout_has=(), stdin=b"", args=("{FILE}",), files=None, heavy=False,
-                 known_faults=None):
+                 backends=None, known_faults=None):
         self.name = name
         self.source = source  # a generator (n -> bytes) or a file name under programs/
         self.n = n
@@ -41,6 +43,7 @@ class Case:
         self.args = list(args)
         self.files = files or {}  # extra files: relative name -> bytes, written beside the program
         self.heavy = heavy  # needs much memory: CTest runs such cases one at a time
+        self.backends = backends  # the back ends the case is for (None: all)
         self.known_faults = known_faults or {}  # back end (or "*") -> why it fails today
 
     def size(self, reduced):
@@ -476,6 +479,60 @@ Console.println("fin")
 """)
 
 
+def deep_collections(n):
+    # Collections whose shape is n deep: a path graph walked depth-first, a
+    # tree filled in order, a trie holding one word of about n letters; and
+    # a sort of n values of mixed kinds with NaNs among them.
+    return text(f"""#inject string;
+Graph<int> g = Graph();
+for i in 1..{n} {{
+    g.addEdge(i, i + 1)
+}}
+Console.println(g.length())
+g.depthFirst(1)
+g = Graph()
+Tree<int> arbol = Tree();
+for i in 1..{n} {{
+    arbol.insert(i)
+}}
+Console.println(arbol.length())
+arbol.inOrder()
+arbol = Tree()
+Trie t = Trie();
+string w = "a";
+while (string.length(w) < {n}) {{
+    w = w + w
+}}
+t.insert(w)
+Console.println(t.contains(w), " ", t.searchPrefix("a").length())
+t = Trie()
+Vector<auto> mixto = [];
+for i in 1..{n} {{
+    if i % 3 == 0 {{
+        mixto.add(double("nan"))
+    }} else if i % 3 == 1 {{
+        mixto.add({n} - i)
+    }} else {{
+        mixto.add("t" + string(i % 100))
+    }}
+}}
+mixto.sort()
+Console.println(mixto.length())
+Console.println("fin")
+""")
+
+
+def repl_lines(n):
+    # Console lines of every kind: declarations, runs, errors, endless
+    # recursion, deep nesting, NUL bytes and lines of any length.
+    lines = ["int x = 1;", "Console.println(x)", "func f() -> int {", "emit -> f()", "}",
+             "func g() -> int { emit -> g() } g()", "\x00", "(" * 300 + "1" + ")" * 300,
+             "Console.println(" + "1 + " * 10000 + "1)", "string s = \"" + "a" * 100000 + "\";",
+             "Vector<int> v = []; for i in 1..1000 { v.add(i) } Console.println(v.length())",
+             "throw Error(\"x\")", "   ", "Q x"]
+    return [lines[i % len(lines)] for i in range(n)]
+
+
 def string_growth(n):
     return text(f"""#inject string;
 string s = "";
@@ -538,6 +595,8 @@ add("collections_rebuilt", collections_rebuilt, n=1000000, reduced=100000, timeo
     heavy=True, codes=(0,), stdout_has=["fin"])
 add("doubled_string", doubled_string, n=27, reduced=24, timeout=60, memory_mb=2500, heavy=True, codes=(0,),
     stdout_has=[lambda n: str(2 ** n), "fin"])
+add("deep_collections", deep_collections, n=1000000, reduced=50000, timeout=60, codes=(0,),
+    stdout_has=["fin"])
 add("string_growth", string_growth, n=1000000, reduced=100000, timeout=60, codes=(0,))
 
 # Hand-written programs, run as they are.
@@ -560,6 +619,17 @@ add("console_input_bytes", "console_input.tqs", codes=(0,), stdout_has=["fin"],
 add("console_input_empty", "console_input.tqs", codes=(0,), stdout_has=["fin"])
 add("console_input_binary", "console_input.tqs", codes=(0,), stdout_has=["fin"],
     stdin=random_bytes(2000000))
+add("integer_limits", "integer_limits.tqs", codes=(0,), stdout_has=["max\n"])
+add("debug_recursion", "recursion_finally.tqs", args=("--debug", "{FILE}"), codes=(1,),
+    stderr_has=[STACK_OVERFLOW], backends=TESVOI_BACKENDS)
+add("debug_deep_value", deep_value("vector"), n=2000, args=("--debug", "{FILE}"), codes=(0,),
+    stdout_has=["fin"], backends=TESVOI_BACKENDS)
+add("repl_lines", "empty.tqs", args=("--repl",), codes=(0,), backends=TESVOI_BACKENDS,
+    stdin="\n".join(repl_lines(2000)).encode() + b"\n")
+add("repl_binary", "empty.tqs", args=("--repl",), codes=(0,), backends=TESVOI_BACKENDS,
+    stdin=random_bytes(1000000))
+add("repl_nul_and_quit", "empty.tqs", args=("--repl",), codes=(0,), backends=TESVOI_BACKENDS,
+    stdin=b"\x00" * 100000 + b"\nConsole.println(7)\nSALIR\nConsole.println(8)\n", stdout_has=["7\n"])
 add("circular_import", "circular_import.tqs", codes=(1,), stderr_has=["importación circular detectada"],
     files={"ciclo/a.tes": b"#inject \"b.tes\";\nfunc fa() -> int {\n    emit -> 1\n}\n",
            "ciclo/b.tes": b"#inject \"a.tes\";\nfunc fb() -> int {\n    emit -> 2\n}\n"})

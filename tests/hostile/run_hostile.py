@@ -6,7 +6,8 @@ fix a text that standard error or standard output must contain.
 
   run_hostile.py --list [--reduced]     one line per case: name, time bound in
                                         seconds, 1 when it needs much memory,
-                                        the back ends it fails on today (or -)
+                                        the back ends it is for (or *), the
+                                        back ends it fails on today (or -)
   run_hostile.py --case NAME --backend B --work DIR --tesvoi PATH [--tesvoc PATH]
                  [--reduced]            one run; --reduced picks the smaller
                                         size (sanitizer builds)
@@ -25,6 +26,8 @@ import sys
 import tempfile
 import time
 
+# The imports below would otherwise leave caches in the source tree.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "golden"))
@@ -125,7 +128,8 @@ def main():
     if args.list:
         for case in case_table.CASES:
             known = ",".join(sorted(case.known_faults)) or "-"
-            print(case.name, case_timeout(case, args.reduced), int(case.heavy), known)
+            backends = ",".join(case.backends) if case.backends else "*"
+            print(case.name, case_timeout(case, args.reduced), int(case.heavy), backends, known)
         return 0
     if not (args.case and args.backend and args.work):
         parser.error("--case, --backend and --work are needed")
