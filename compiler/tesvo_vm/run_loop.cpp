@@ -39,7 +39,7 @@ std::vector<Value> Vm::take(const CallFrame& f, uint32_t n) {
     const size_t base = take_base(f, n);
     std::vector<Value> out(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
                            std::make_move_iterator(stack_.end()));
-    stack_.resize(base);
+    truncate(base);
     return out;
 }
 
@@ -47,7 +47,7 @@ void Vm::take_into(const CallFrame& f, uint32_t n, std::vector<Value>& out) {
     const size_t base = take_base(f, n);
     out.assign(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
                std::make_move_iterator(stack_.end()));
-    stack_.resize(base);
+    truncate(base);
 }
 
 void Vm::trace(const CallFrame& f, const CodeEntry& e) {
@@ -177,7 +177,7 @@ Status Vm::run_loop() {
                 const size_t base = take_base(*f, in.a);
                 std::string text;
                 for (size_t k = base; k < stack_.size(); ++k) append_display(text, stack_[k]);
-                stack_.resize(base);
+                truncate(base);
                 stack_.push_back(Value::string(std::move(text)));
                 ++f->ip;
                 break;
@@ -278,7 +278,7 @@ Status Vm::run_loop() {
                 break;
             }
             TESVO_OPCODE_CASE(DynamicCall) {
-                stack_.resize(take_base(*f, in.c));
+                truncate(take_base(*f, in.c));
                 if (operand_count(*f) > 0) stack_.pop_back();
                 stack_.push_back(Value());
                 ++f->ip;
@@ -491,7 +491,7 @@ void Vm::out(CallFrame& f, const Instruction& in) {
             break;
         }
     }
-    stack_.resize(base);
+    truncate(base);
 }
 
 void Vm::input(CallFrame& f, const Instruction& in) {

@@ -141,6 +141,10 @@ private:
         return operand_count(f) < n ? f.operand_base : stack_.size() - n;
     }
     std::vector<Value> take(const CallFrame& f, uint32_t n);
+    // Drops the operands above position n (a cheaper resize for shrinking).
+    void truncate(size_t n) {
+        while (stack_.size() > n) stack_.pop_back();
+    }
     // take into a list kept for reuse (cleared first).
     void take_into(const CallFrame& f, uint32_t n, std::vector<Value>& out);
 

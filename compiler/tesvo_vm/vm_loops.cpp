@@ -141,7 +141,7 @@ void Vm::jump_leaving_tries(CallFrame& f, uint32_t dest) {
             h->completion = Completion::Jump;
             h->completion_target = dest;
             h->exception.reset();
-            stack_.resize(f.operand_base + h->operand_depth);
+            truncate(f.operand_base + h->operand_depth);
             f.ip = h->finally_ip;
             return;
         }
@@ -207,7 +207,7 @@ bool Vm::raise_to_handler(RuntimeError error) {
                 handlers_.pop_back();
                 continue;
             }
-            stack_.resize(std::min(stack_.size(), size_t{f.operand_base} + h->operand_depth));
+            truncate(std::min(stack_.size(), size_t{f.operand_base} + h->operand_depth));
             loops_.resize(std::min(loops_.size(), size_t{f.loop_base} + h->loop_depth));
             h->exception = std::make_unique<RuntimeError>(std::move(error));
             h->completion = Completion::None;
@@ -239,7 +239,7 @@ bool Vm::nested_store(CallFrame& f, const Instruction& in, uint64_t line) {
     Binding* owner = in.a != kNoSymbol ? reclaim_binding(interp_, in.a, container) : nullptr;
     Status st = assign_nested_index(owner ? owner->value : container, stack_.data() + base, stack_.size() - base,
                                     std::move(v), line);
-    stack_.resize(has_container ? base - 1 : base);
+    truncate(has_container ? base - 1 : base);
     if (!st.ok()) return fail(st.take_error());
     if (!owner && in.a != kNoSymbol) interp_.assign_variable(in.a, std::move(container));
     ++f.ip;
