@@ -54,6 +54,7 @@ struct Backend {
 };
 constexpr Backend kBackends[] = {
     {"treewalk", false},
+    {"bytecode", true},
 };
 
 std::vector<Backend> chosen_backends() {
