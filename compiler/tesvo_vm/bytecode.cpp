@@ -14,7 +14,11 @@ const std::string& name_of(const Interner& names, uint32_t s) {
 }
 
 // "+3", "+0", "-7".
-std::string signed_text(int64_t n) { return (n >= 0 ? "+" : "") + std::to_string(n); }
+std::string signed_text(int64_t n) {
+    std::string text = std::to_string(n);
+    if (n >= 0) text.insert(text.begin(), '+');
+    return text;
+}
 
 std::string type_text(const CompiledCode& code, uint32_t index) {
     if (index == kNone || index >= code.types.size()) return "None";

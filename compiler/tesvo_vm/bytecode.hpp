@@ -95,7 +95,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"

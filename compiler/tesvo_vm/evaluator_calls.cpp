@@ -170,7 +170,8 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
     std::vector<Value>& values = list.values;
     if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
-    return take(interp_.call_collection_method_on(std::move(receiver), receiver_sym, m, values, line), out);
+    Binding* holder = receiver_sym != kNoSymbol ? interp_.find_binding_mut(receiver_sym) : nullptr;
+    return take(call_collection_method(std::move(receiver), holder, m, values, line, *interp_.out), out);
 }
 
 Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {
@@ -453,6 +454,41 @@ bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, cons
     return callee->get_if<Expr::Call>() == nullptr && callee->get_if<Expr::Member>() == nullptr;
 }
 
+// Field lending. A method call on a struct variable gives every field a
+// variable of its own in the call and, when the call ends, writes them back
+// into the variable's record (write_back_method). Copying a field into its
+// variable keeps the record's payload shared, so the first change of a
+// collection field would copy the whole collection, on every call. Instead
+// the fields may be moved out of the record (lent) and moved back by the
+// write-back, which finds the same payload in the variable, on every way out
+// of the call, an error included. That is sound only while nothing can read
+// the record between the two moves, that is when all of these hold:
+//  - the record's payload is held by the variable and this receiver only
+//    (use count 2) and has exactly the declared fields in order;
+//  - the body never names `self` (which holds the hollowed record too), and
+//    no trace lists the bindings;
+//  - the receiver variable is not `self` (a method on its own object, whose
+//    fields are the caller's own field variables);
+//  - the body cannot reach the variable: it is one of the caller's own
+//    scopes (a call sees only its own scopes and the globals), or a global
+//    that the body does not name while every call it makes is a library_call
+//    (no user code runs that could name it), and the global's fields
+//    declared as collections hold collections (so methods called on those
+//    fields stay library calls).
+// Returns the binding whose record lends its fields, or null: the fields are
+// then copied. Decided before the call's frame hides the caller's scopes.
+Binding* Evaluator::field_loan(const StructInfo::Method& method, const StructDecl& decl, const Value& receiver,
+                               Symbol receiver_sym) {
+    if (method.uses_self || trace_ || receiver_sym == kNoSymbol || receiver_sym == sym_self_) return nullptr;
+    if (receiver.use_count() != 2 || !has_layout(receiver.as_struct(), decl)) return nullptr;
+    if (Binding* b = interp_.find_local_binding(receiver_sym)) return b->value.same_payload(receiver) ? b : nullptr;
+    Binding* g = interp_.globals.find(receiver_sym);
+    if (g && g->value.same_payload(receiver) && method.library_only &&
+        collection_fields_hold_collections(receiver.as_struct(), decl) && !body_names(*method.decl, receiver_sym))
+        return g;
+    return nullptr;
+}
+
 bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& info, Value receiver,
                             Symbol receiver_sym, size_t base, uint64_t line, Value& out) {
     const FunctionDecl& m = *method.decl;
@@ -478,25 +514,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const StructDecl& decl = *info.decl;
     const std::vector<FieldDecl>& fields = decl.fields;
 
-    // A record held by nothing but its variable is seen by nobody while the
-    // method runs when the body never names `self` (and no trace shows the
-    // bindings) and the variable is one the method cannot see: a variable of
-    // the caller's own scopes, or a global that the body does not name while
-    // it runs no other user code (see lends_fields). Its fields then move
-    // into the field variables instead of being copied, so changing a
-    // collection field copies nothing; the write-back fills them in again.
-    Binding* owner = nullptr;
-    if (!method.uses_self && !trace_ && receiver_sym != kNoSymbol && receiver_sym != sym_self_ &&
-        receiver.use_count() == 2 && has_layout(receiver.as_struct(), decl)) {
-        if (Binding* b = interp_.find_local_binding(receiver_sym)) {
-            if (b->value.same_payload(receiver)) owner = b;
-        } else if (Binding* g = interp_.globals.find(receiver_sym)) {
-            if (g->value.same_payload(receiver) && method.library_only &&
-                collection_fields_hold_collections(receiver.as_struct(), decl) && !body_names(m, receiver_sym))
-                owner = g;
-        }
-    }
-
+    Binding* owner = field_loan(method, decl, receiver, receiver_sym);
     CallFrameGuard frame(interp_);
     // `self` takes the receiver itself; `entry`, a share held until the
     // write-back, keeps the record alive, so the receiver variable still
@@ -505,8 +523,8 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     interp_.declare(sym_self_, std::move(receiver), info.self_type);
     bool entry_layout = false;  // the record has exactly the declared fields, in order
     if (owner) {
-        // The variable, `self` and `entry` hold the record: it is changed in
-        // place through the variable's payload, which nobody reads meanwhile.
+        // The fields are lent (see field_loan): moved out of the record that
+        // the variable, `self` and `entry` hold, past its copy-on-write.
         std::vector<std::pair<std::string, Value>>& own =
             ValueInternals::box<detail::StructBox>(owner->value)->s.fields;
         for (size_t k = 0; k < fields.size(); ++k)

@@ -273,6 +273,28 @@ TEST(BytecodeShapesDeathTest, PatchingANonJumpEndsTheProcess) {
     EXPECT_DEATH(patch_each_step(code, 0, -1, 1), "no se puede parchear EachStep sobre Pop");
 }
 
+// Trees the checker refuses still compile: a break or continue with no loop
+// around it emits nothing, and a continue inside a switch belongs to the loop.
+TEST(BytecodeShapes, StrayBreakAndContinueEmitNothing) {
+    const struct {
+        const char* source;
+        const char* forms;
+    } cases[] = {
+        {"break\ncontinue\n", "Push Void\nReturn\n"},
+        {"switch (1) {\n    case 1:\n        continue\n}\n",
+         "Push Int(1)\nDup\nPush Int(1)\nValuesEq\nJumpIfTrue +3\nPop\nJump +3\nPop\nJump +1\nPush Void\nReturn\n"},
+        {"while (true) {\n    switch (1) {\n        case 1:\n            continue\n    }\n}\n",
+         "Push Bool(true)\nJumpIfFalse +12\nPush Int(1)\nDup\nPush Int(1)\nValuesEq\nJumpIfTrue +3\nPop\nJump +4\n"
+         "Pop\nContinue +2\nJump +1\nJump -12\nLoopEnd #1\nPush Void\nReturn\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Program> programs;
+        programs.push_back(parse_source(c.source).program);
+        Interner names;
+        EXPECT_EQ(test::main_forms(compile_programs(programs, names)), c.forms) << c.source;
+    }
+}
+
 TEST(BytecodeShapes, NativeModulesAreExactlySeven) {
     for (const char* m : {"math", "file", "time", "string", "random", "network", "graphics"})
         EXPECT_TRUE(is_native_module(m)) << m;
