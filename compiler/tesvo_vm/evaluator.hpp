@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/symbol_binding.hpp"
 #include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
@@ -17,24 +18,6 @@
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
-
-// Fills every `sym` slot of the trees with the interner's ids, so that running
-// them never looks a name up by its text. Walks with explicit stacks: a
-// million-term operator chain is fine. A tree must be bound with the
-// interpreter that runs it (run_program does this).
-void bind_symbols(Interner& names, const std::vector<Program>& programs);
-void bind_symbols(Interner& names, const StmtList& statements);
-// bind_symbols of the statements, telling whether any of them (nested ones
-// included) reads, assigns or declares a variable of that name; member
-// names do not count.
-bool mentions_variable(Interner& names, const StmtList& statements, Symbol name);
-// The same, also listing the calls the statements make and the names they
-// declare (declarations, loop and catch variables), nested ones included.
-struct BodyFacts {
-    std::vector<const Expr::Call*> calls;
-    std::vector<Symbol> declared;
-};
-bool mentions_variable(Interner& names, const StmtList& statements, Symbol name, BodyFacts& facts);
 
 // "a=1, b=2": every binding of every open scope and of the global scope as
 // name=display text, sorted bytewise, joined with ", ".
@@ -46,7 +29,8 @@ std::string statement_label(const Stmt& stmt, size_t position);
 class Evaluator {
 public:
     // Program output goes to interp.out (shared with the library); `err` gets
-    // the --debug trace, `in` feeds Console.input.
+    // the --debug trace, `in` feeds Console.input (interp.err and interp.in
+    // when not given).
     Evaluator(Interpreter& interp, bool trace);
     Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::istream& in);
     Evaluator(const Evaluator&) = delete;

@@ -1,10 +1,12 @@
-// The run entry: back-end choice, registration, the tree-walking run of the
-// entry program's top-level statements and the uncaught-error report.
+// The run entry: back-end choice, registration, the run of the entry
+// program's top-level statements on either back end and the uncaught-error report.
 #include "tesvo_vm/run_entry.hpp"
 
 #include <iostream>
 
+#include "tesvo_vm/bytecode.hpp"
 #include "tesvo_vm/evaluator.hpp"
+#include "tesvo_vm/vm.hpp"
 
 namespace tesvo {
 
@@ -13,17 +15,6 @@ Interpreter make_interpreter(bool use_bytecode, bool debug) {
     interp.use_bytecode = use_bytecode;
     interp.debug = debug;
     return interp;
-}
-
-std::string uncaught_report_line(const RuntimeError& error) {
-    std::string line = "error[TQ42]: Error no capturado: [";
-    line += error.code.empty() ? error.kind : error.code;
-    line += "] ";
-    line += error.message;
-    line += " (línea ";
-    line += std::to_string(error.line);
-    line += ')';
-    return line;
 }
 
 void report_uncaught(Interpreter& interp, const RuntimeError& error) {
@@ -36,11 +27,20 @@ RunResult run_program(Interpreter& interp, const std::vector<Program>& programs,
     // declarations carry their ids too.
     bind_symbols(interp.symbols, programs);
     interp.register_declarations(programs);
+    std::ostream& err = io.err ? *io.err : *interp.err;
+    std::istream& in = io.in ? *io.in : *interp.in;
     if (interp.use_bytecode) {
-        interp.errors.emplace_back(kBytecodeUnavailable);
-        return RunResult::BackendUnavailable;
+        const BytecodeProgram program = compile_programs(programs, interp.symbols);
+        if (interp.debug) {
+            for (const std::string& line : disassemble(program, "programa")) err << "[vm] " << line << '\n';
+            err.flush();
+        }
+        Status status = run_bytecode(interp, program, err, in);
+        if (status.ok()) return RunResult::Completed;
+        report_uncaught(interp, status.error());
+        return RunResult::UncaughtError;
     }
-    Evaluator evaluator(interp, interp.debug, io.err ? *io.err : std::cerr, io.in ? *io.in : std::cin);
+    Evaluator evaluator(interp, interp.debug, err, in);
     Status status = evaluator.run_statements(programs.front().statements);
     if (status.ok()) return RunResult::Completed;
     report_uncaught(interp, status.error());
