@@ -28,6 +28,13 @@ enum class ModuleFn : uint8_t {
 // Exact, case-sensitive lookup of module.function.
 ModuleFn lookup_module_function(std::string_view module, std::string_view function);
 
+// Runs a module function for an executor whose library state is `start` (read
+// by time.clock) and `rng_state` (advanced by random.integer). Void for None,
+// the empty String for StringUnknown; arguments are read by position and may
+// be changed.
+Result<Value> run_module_function(ModuleFn fn, std::vector<Value>& args, uint64_t line,
+                                  std::chrono::steady_clock::time_point start, uint64_t& rng_state);
+
 // The functions themselves; `args` are read by position, missing ones take the
 // fixed defaults.
 namespace modules {

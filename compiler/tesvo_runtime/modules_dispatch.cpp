@@ -67,6 +67,11 @@ Result<Value> Interpreter::call_module_function(ModuleFn fn, std::vector<Value> 
 }
 
 Result<Value> Interpreter::call_module_function_on(ModuleFn fn, std::vector<Value>& args, uint64_t line) {
+    return run_module_function(fn, args, line, start, rng_state);
+}
+
+Result<Value> run_module_function(ModuleFn fn, std::vector<Value>& args, uint64_t line,
+                                  std::chrono::steady_clock::time_point start, uint64_t& rng_state) {
     using F = ModuleFn;
     switch (fn) {
         case F::None: return Value();
