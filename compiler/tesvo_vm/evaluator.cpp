@@ -104,7 +104,7 @@ Evaluator::Evaluator(Interpreter& interp, bool trace) : Evaluator(interp, trace,
 
 Evaluator::Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::istream& in)
     : interp_(interp), trace_(trace), err_(&err), in_(&in) {
-    for (int k = 0; k < 7; ++k) module_syms_[k] = interp_.symbols.intern(kModuleNames[k]);
+    for (int k = 0; k < 7; ++k) module_syms_[k] = interp_.symbols.intern(kLibraryModuleNames[k]);
     sym_self_ = interp_.symbols.intern("self");
     sym_init_ = interp_.symbols.intern("init");
     sym_E_ = interp_.symbols.intern("E");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
@@ -11,9 +12,6 @@
 #include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
-
-// The built-in module names, in the order of Evaluator::module_syms_.
-inline constexpr const char* kModuleNames[7] = {"math", "file", "time", "string", "random", "network", "graphics"};
 
 // A block scope, closed on every way out.
 class BlockScope {
@@ -92,11 +90,6 @@ inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
 }
 
 inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
-
-// Array ... Graph.
-inline bool is_collection(const Value& v) {
-    return v.kind() >= ValueKind::Array && v.kind() <= ValueKind::Graph;
-}
 
 RuntimeError call_depth_error(uint64_t line);
 
