@@ -3,22 +3,12 @@
 #include <array>
 #include <utility>
 
+#include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_parser/parser_internal.hpp"
 
 namespace tesvo {
 
 namespace {
-
-constexpr std::array<std::string_view, 16> kBuiltinModules = {
-    "set",   "map",    "math",   "file",   "time",    "tree",     "trie",   "stack",
-    "queue", "graph",  "string", "random", "vector",  "network",  "graphics", "linked_list",
-};
-
-bool is_builtin_module(std::string_view name) {
-    for (std::string_view m : kBuiltinModules)
-        if (m == name) return true;
-    return false;
-}
 
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 char lower(unsigned char c) { return static_cast<char>(is_upper(c) ? c - 'A' + 'a' : c); }
@@ -40,7 +30,7 @@ std::string normalise_import(std::string_view path) {
             prev_upper = false;
         }
     }
-    if (is_builtin_module(snake)) return snake;
+    if (is_builtin_module_name(snake)) return snake;
     std::string lowered(path);
     for (char& c : lowered) c = lower(static_cast<unsigned char>(c));
     return lowered;

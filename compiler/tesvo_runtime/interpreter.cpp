@@ -150,7 +150,7 @@ Binding& ScopeStack::add_slot(Symbol s) {
 
 // ---- Interpreter: scopes ------------------------------------------------------------
 
-Interpreter::Interpreter() : start(std::chrono::steady_clock::now()), out(&std::cout) {}
+Interpreter::Interpreter() = default;
 
 // ---- Interpreter: variables -----------------------------------------------------------
 

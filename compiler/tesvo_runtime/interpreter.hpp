@@ -16,6 +16,7 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/types.hpp"
+#include "tesvo_runtime/library_state.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 
@@ -219,11 +220,9 @@ private:
 
 // ---- the interpreter state ------------------------------------------------------
 
-inline constexpr uint64_t kRngStart = 0x9e3779b97f4a7c15ULL;
-inline constexpr uint64_t kRngMultiplier = 6364136223846793005ULL;
-inline constexpr uint64_t kRngIncrement = 1442695040888963407ULL;
-
-class Interpreter {
+// The library state (start instant, random state, streams) is the base, so
+// the library functions take the interpreter as it is.
+class Interpreter : public LibraryState {
 public:
     Interpreter();
     Interpreter(Interpreter&&) noexcept = default;
@@ -236,18 +235,14 @@ public:
     ScopeStack scopes;
     // Uncaught-error report lines of the runs made with this state.
     std::vector<std::string> errors;
-    std::chrono::steady_clock::time_point start;
     Scope globals;
     // Filled by register_declarations only (the symbol index follows them).
     std::unordered_map<std::string, FunctionDecl> functions;
     std::unordered_map<std::string, StructDecl> structs;
     uint64_t call_depth = 0;  // raised, lowered and limited by the executors
-    uint64_t rng_state = kRngStart;
     bool use_bytecode = false;
     bool debug = false;
     Interner symbols;
-    // Where the library writes program output (the Tree and Graph traversals).
-    std::ostream* out;
 
     // ---- scopes --------------------------------------------------------------
     void push_scope() { scopes.push(); }

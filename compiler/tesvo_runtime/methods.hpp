@@ -1,8 +1,9 @@
-// Collection methods: the table of method names (English and Spanish), the
-// per-kind dispatch, and the walks the Trie and Graph methods share with tesvoc.
+// Collection methods: the table of method names (English and Spanish), each
+// kind's table of methods, and the walks the Trie and Graph methods share with tesvoc.
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace tesvo {
 
 // Every method name any collection answers to, once. Which kinds accept a
-// name, and what it does there, is decided by the kind's dispatcher.
+// name, and what it does there, is decided by the kind's table of rows.
 #define TESVO_METHOD_NAMES(X)                                                                  \
     X(Get, "get") X(Obtener, "obtener") X(Set, "set") X(Asignar, "asignar")                    \
     X(Length, "length") X(Longitud, "longitud") X(IsEmpty, "isEmpty")                          \
@@ -54,24 +55,53 @@ MethodName method_name_id(std::string_view name);
 // The name's text ("" for None).
 std::string_view method_name_text(MethodName m);
 
+// Which executors have a method: the Library rows are tesvoi's collection
+// methods; the compile-and-run executor answers to the Extended rows as well.
+enum class MethodSet : uint8_t { Library, Extended };
+
+// A method's operation on the receiver, changed in place. Arguments are read
+// by position; missing ones take the fixed defaults. A method checks its
+// arguments before it changes anything, so a failing one leaves the receiver
+// as it was.
+using MethodHandler = Result<Value> (*)(Value& receiver, std::vector<Value>& args, uint64_t line,
+                                        std::ostream& out);
+
+// One method of a collection kind: every name it answers to (the English one
+// first; unused entries None), what it does, and whether a success changes the
+// collection, so that the copy path writes it back.
+struct MethodRow {
+    MethodName names[4];
+    MethodHandler handler;
+    bool writes_back;
+    MethodSet set = MethodSet::Library;  // Extended: not in tesvoi
+};
+
+// The rows of a collection kind (empty for any other kind).
+std::span<const MethodRow> method_rows(ValueKind kind);
+// The row of the kind that answers to m in that set (a Library row belongs
+// to both sets), or null.
+const MethodRow* method_row(ValueKind kind, MethodName m, MethodSet set = MethodSet::Library);
+
 // True when kind's method of that name changes the collection, so the copy
 // path writes it back. False for reading methods and names the kind lacks.
-bool method_writes_back(ValueKind kind, MethodName m);
+inline bool method_writes_back(ValueKind kind, MethodName m, MethodSet set = MethodSet::Library) {
+    const MethodRow* row = method_row(kind, m, set);
+    return row && row->writes_back;
+}
 
 // Runs the method on the receiver in place. `changed` is set when the method
 // succeeded and is one that writes back (it may have left the collection as
-// it was).
-// Arguments are read by position; missing ones take the fixed defaults. A
-// receiver that is no collection, or a name its kind lacks, gives Void.
+// it was). A receiver that is no collection, or a name its kind lacks in
+// that set, gives Void.
 Result<Value> apply_collection_method(Value& receiver, MethodName m, std::vector<Value>& args,
-                                      uint64_t line, std::ostream& out, bool& changed);
+                                      uint64_t line, std::ostream& out, bool& changed,
+                                      MethodSet set = MethodSet::Library);
 
-// Per-family dispatchers behind apply_collection_method (receiver of the
-// family's kinds only).
-Result<Value> sequence_method(Value& receiver, MethodName m, std::vector<Value>& args, uint64_t line);
-Result<Value> set_map_method(Value& receiver, MethodName m, std::vector<Value>& args, uint64_t line);
-Result<Value> tree_trie_graph_method(Value& receiver, MethodName m, std::vector<Value>& args,
-                                     uint64_t line, std::ostream& out);
+// The rows of each family, in methods_sequences.cpp, methods_sets_maps.cpp
+// and methods_trees_graphs.cpp (empty for kinds of other families).
+std::span<const MethodRow> sequence_method_rows(ValueKind kind);
+std::span<const MethodRow> set_map_method_rows(ValueKind kind);
+std::span<const MethodRow> tree_trie_graph_method_rows(ValueKind kind);
 
 // Argument access shared by the dispatchers: by position, Void when missing.
 const Value& method_arg(const std::vector<Value>& args, size_t i);

@@ -1,5 +1,5 @@
-// Collection method dispatch: the name table, which methods write back, the
-// errors the methods raise, and the routing of a call to its kind's family.
+// Collection method dispatch: the name table, the index of every kind's rows,
+// and the errors the methods raise.
 #include <unordered_map>
 
 #include "tesvo_runtime/methods.hpp"
@@ -25,8 +25,30 @@ const std::unordered_map<std::string_view, MethodName>& method_table() {
     return table;
 }
 
-bool is_collection_kind(ValueKind k) {
-    return k >= ValueKind::Array && k <= ValueKind::Graph;
+constexpr size_t kCollectionKinds = static_cast<size_t>(ValueKind::Graph) - static_cast<size_t>(ValueKind::Array) + 1;
+constexpr size_t kMethodSets = 2;
+
+// Every kind's row for every name, by set: built once from the tables, so a
+// call finds its method in one step.
+struct MethodIndex {
+    const MethodRow* rows[kMethodSets][kCollectionKinds][kMethodCount] = {};
+
+    MethodIndex() {
+        for (size_t k = 0; k < kCollectionKinds; ++k) {
+            const auto kind = static_cast<ValueKind>(static_cast<size_t>(ValueKind::Array) + k);
+            for (const MethodRow& row : method_rows(kind))
+                for (MethodName name : row.names) {
+                    if (name == MethodName::None) continue;
+                    if (row.set == MethodSet::Library) rows[size_t(MethodSet::Library)][k][size_t(name)] = &row;
+                    rows[size_t(MethodSet::Extended)][k][size_t(name)] = &row;
+                }
+        }
+    }
+};
+
+const MethodIndex& method_index() {
+    static const MethodIndex index;
+    return index;
 }
 
 }  // namespace
@@ -42,64 +64,25 @@ std::string_view method_name_text(MethodName m) {
     return i < kMethodCount ? kMethodTexts[i] : std::string_view();
 }
 
-bool method_writes_back(ValueKind kind, MethodName m) {
-    using M = MethodName;
-    switch (kind) {
-        case ValueKind::Array:
-            return m == M::Set || m == M::Asignar || m == M::Sort || m == M::Ordenar || m == M::Reverse ||
-                   m == M::Invertir;
-        case ValueKind::Vector:
-            switch (m) {
-                case M::Set: case M::Asignar: case M::Sort: case M::Ordenar: case M::Reverse:
-                case M::Invertir: case M::Add: case M::Agregar: case M::Insert: case M::Insertar:
-                case M::Remove: case M::Eliminar: case M::Pop: case M::Extraer: case M::Clear:
-                case M::Limpiar:
-                    return true;
-                default:
-                    return false;
-            }
-        case ValueKind::Stack:
-            return m == M::Push || m == M::Apilar || m == M::Pop || m == M::Desapilar;
-        case ValueKind::Queue:
-            return m == M::Enqueue || m == M::Encolar || m == M::Dequeue || m == M::Desencolar;
-        case ValueKind::LinkedList:
-            switch (m) {
-                case M::AddFirst: case M::AgregarFrente: case M::AddLast: case M::AgregarFondo:
-                case M::RemoveFirst: case M::EliminarFrente: case M::RemoveLast: case M::EliminarFondo:
-                    return true;
-                default:
-                    return false;
-            }
-        case ValueKind::Set:
-            return m == M::Add || m == M::Agregar || m == M::Remove || m == M::Eliminar;
-        case ValueKind::Map:
-            return m == M::Put || m == M::Set || m == M::Poner || m == M::Remove || m == M::Eliminar;
-        case ValueKind::Tree:
-            return m == M::Insert || m == M::Insertar || m == M::Remove || m == M::Eliminar;
-        case ValueKind::Trie:
-            return m == M::Insert || m == M::Insertar;
-        case ValueKind::Graph:
-            switch (m) {
-                case M::AddNode: case M::AgregarNodo: case M::AddEdge: case M::Connect: case M::Conectar:
-                case M::RemoveEdge: case M::Disconnect: case M::Desconectar:
-                    return true;
-                default:
-                    return false;
-            }
-        default:
-            return false;
-    }
+std::span<const MethodRow> method_rows(ValueKind kind) {
+    if (is_sequence_kind(kind)) return sequence_method_rows(kind);
+    if (kind == ValueKind::Set || kind == ValueKind::Map) return set_map_method_rows(kind);
+    return tree_trie_graph_method_rows(kind);
+}
+
+const MethodRow* method_row(ValueKind kind, MethodName m, MethodSet set) {
+    if (!is_collection(kind)) return nullptr;
+    const size_t k = static_cast<size_t>(kind) - static_cast<size_t>(ValueKind::Array);
+    return method_index().rows[static_cast<size_t>(set)][k][static_cast<size_t>(m)];
 }
 
 Result<Value> apply_collection_method(Value& receiver, MethodName m, std::vector<Value>& args,
-                                      uint64_t line, std::ostream& out, bool& changed) {
+                                      uint64_t line, std::ostream& out, bool& changed, MethodSet set) {
     changed = false;
-    const ValueKind kind = receiver.kind();
-    if (!is_collection_kind(kind) || m == MethodName::None) return Value();
-    Result<Value> r = receiver.is_sequence()                              ? sequence_method(receiver, m, args, line)
-                      : kind == ValueKind::Set || kind == ValueKind::Map ? set_map_method(receiver, m, args, line)
-                                                                          : tree_trie_graph_method(receiver, m, args, line, out);
-    if (r.ok()) changed = method_writes_back(kind, m);
+    const MethodRow* row = method_row(receiver.kind(), m, set);
+    if (!row) return Value();
+    Result<Value> r = row->handler(receiver, args, line, out);
+    if (r.ok()) changed = row->writes_back;
     return r;
 }
 

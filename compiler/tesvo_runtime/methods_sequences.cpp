@@ -1,7 +1,9 @@
 // Methods of the sequences: Array, Vector, Stack, Queue and LinkedList, and the
 // stable merge sort they use.
 #include <algorithm>
-#include <optional>
+#include <deque>
+#include <iterator>
+#include <type_traits>
 
 #include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/compare.hpp"
@@ -34,207 +36,241 @@ int64_t last_match(const Seq& items, const Value& v) {
     return -1;
 }
 
-// The methods Array and Vector share; nullopt when the name is none of them.
-std::optional<Result<Value>> list_common(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    const std::vector<Value>& items = recv.as_list();
-    switch (m) {
-        case M::Get: case M::Obtener: {
-            const int64_t i = index_arg(args, 0);
-            if (!valid_index(i, items.size())) return Result<Value>(index_out_of_range(line));
-            return Result<Value>(items[size_t(i)]);
-        }
-        case M::Set: case M::Asignar: {
-            const int64_t i = index_arg(args, 0);
-            if (!valid_index(i, items.size())) return Result<Value>(index_out_of_range(line));
-            recv.list_mut()[size_t(i)] = take_method_arg(args, 1);
-            return Result<Value>(Value());
-        }
-        case M::Length: case M::Longitud:
-            return Result<Value>(Value::integer(static_cast<int64_t>(items.size())));
-        case M::IsEmpty: case M::EstaVacia: case M::EstaVacio:
-            return Result<Value>(Value::boolean(items.empty()));
-        case M::First: case M::Primero:
-            if (items.empty()) return Result<Value>(empty_collection_error(line));
-            return Result<Value>(items.front());
-        case M::Last: case M::Ultimo:
-            if (items.empty()) return Result<Value>(empty_collection_error(line));
-            return Result<Value>(items.back());
-        case M::Contains: case M::Contiene:
-            return Result<Value>(Value::boolean(first_match(items, method_arg(args, 0)) >= 0));
-        case M::IndexOf: case M::IndiceDe:
-            return Result<Value>(Value::integer(first_match(items, method_arg(args, 0))));
-        case M::LastIndexOf: case M::UltimoIndiceDe:
-            return Result<Value>(Value::integer(last_match(items, method_arg(args, 0))));
-        case M::Sort: case M::Ordenar:
-            if (items.size() >= 2) stable_sort_values(recv.list_mut());
-            return Result<Value>(Value());
-        case M::Reverse: case M::Invertir:
-            if (items.size() >= 2) {
-                std::vector<Value>& mut = recv.list_mut();
-                std::reverse(mut.begin(), mut.end());
-            }
-            return Result<Value>(Value());
-        default:
-            return std::nullopt;
-    }
+// The two payloads of the sequences, read and changed alike.
+struct ListItems {
+    static const std::vector<Value>& read(const Value& v) { return v.as_list(); }
+    static std::vector<Value>& write(Value& v) { return v.list_mut(); }
+};
+struct DequeItems {
+    static const std::deque<Value>& read(const Value& v) { return v.as_deque(); }
+    static std::deque<Value>& write(Value& v) { return v.deque_mut(); }
+};
+
+using Args = std::vector<Value>;
+
+template <class P>
+Result<Value> get(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    const auto& items = P::read(recv);
+    const int64_t i = index_arg(args, 0);
+    if (!valid_index(i, items.size())) return index_out_of_range(line);
+    return items[size_t(i)];
 }
 
-Result<Value> array_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    if (auto r = list_common(recv, m, args, line)) return std::move(*r);
-    switch (m) {
-        case M::Add: case M::Agregar: case M::Pop: case M::Extraer: case M::Insert: case M::Insertar:
-        case M::Remove: case M::Eliminar: case M::Clear: case M::Limpiar:
-            return fixed_array_error(line);
-        default:
-            return Value();
-    }
+template <class P>
+Result<Value> set(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    const int64_t i = index_arg(args, 0);
+    if (!valid_index(i, P::read(recv).size())) return index_out_of_range(line);
+    P::write(recv)[size_t(i)] = take_method_arg(args, 1);
+    return Value();
 }
 
-Result<Value> vector_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    if (auto r = list_common(recv, m, args, line)) return std::move(*r);
+template <class P>
+Result<Value> length(Value& recv, Args&, uint64_t, std::ostream&) {
+    return Value::integer(static_cast<int64_t>(P::read(recv).size()));
+}
+
+template <class P>
+Result<Value> is_empty(Value& recv, Args&, uint64_t, std::ostream&) {
+    return Value::boolean(P::read(recv).empty());
+}
+
+template <class P>
+Result<Value> first(Value& recv, Args&, uint64_t line, std::ostream&) {
+    const auto& items = P::read(recv);
+    if (items.empty()) return empty_collection_error(line);
+    return items.front();
+}
+
+template <class P>
+Result<Value> last(Value& recv, Args&, uint64_t line, std::ostream&) {
+    const auto& items = P::read(recv);
+    if (items.empty()) return empty_collection_error(line);
+    return items.back();
+}
+
+template <class P>
+Result<Value> contains(Value& recv, Args& args, uint64_t, std::ostream&) {
+    return Value::boolean(first_match(P::read(recv), method_arg(args, 0)) >= 0);
+}
+
+template <class P>
+Result<Value> index_of(Value& recv, Args& args, uint64_t, std::ostream&) {
+    return Value::integer(first_match(P::read(recv), method_arg(args, 0)));
+}
+
+template <class P>
+Result<Value> last_index_of(Value& recv, Args& args, uint64_t, std::ostream&) {
+    return Value::integer(last_match(P::read(recv), method_arg(args, 0)));
+}
+
+template <class P>
+Result<Value> sort(Value& recv, Args&, uint64_t, std::ostream&) {
+    if (P::read(recv).size() < 2) return Value();
+    if constexpr (std::is_same_v<P, ListItems>) {
+        stable_sort_values(recv.list_mut());
+    } else {
+        std::deque<Value>& items = recv.deque_mut();
+        std::vector<Value> sorted(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        stable_sort_values(sorted);
+        std::move(sorted.begin(), sorted.end(), items.begin());
+    }
+    return Value();
+}
+
+template <class P>
+Result<Value> reverse(Value& recv, Args&, uint64_t, std::ostream&) {
+    if (P::read(recv).size() >= 2) {
+        auto& items = P::write(recv);
+        std::reverse(items.begin(), items.end());
+    }
+    return Value();
+}
+
+template <class P>
+Result<Value> add_last(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    if (!can_grow(P::read(recv).size())) return out_of_memory_error(line);
+    P::write(recv).push_back(take_method_arg(args, 0));
+    return Value();
+}
+
+Result<Value> add_first(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    if (!can_grow(recv.as_deque().size())) return out_of_memory_error(line);
+    recv.deque_mut().push_front(take_method_arg(args, 0));
+    return Value();
+}
+
+template <class P>
+Result<Value> remove_last(Value& recv, Args&, uint64_t line, std::ostream&) {
+    if (P::read(recv).empty()) return empty_collection_error(line);
+    auto& items = P::write(recv);
+    Value v = std::move(items.back());
+    items.pop_back();
+    return v;
+}
+
+Result<Value> remove_first(Value& recv, Args&, uint64_t line, std::ostream&) {
+    if (recv.as_deque().empty()) return empty_collection_error(line);
+    std::deque<Value>& items = recv.deque_mut();
+    Value v = std::move(items.front());
+    items.pop_front();
+    return v;
+}
+
+template <class P>
+Result<Value> remove_at(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    const int64_t i = index_arg(args, 0);
+    if (!valid_index(i, P::read(recv).size())) return index_out_of_range(line);
+    auto& items = P::write(recv);
+    items.erase(items.begin() + i);
+    return Value();
+}
+
+Result<Value> insert(Value& recv, Args& args, uint64_t line, std::ostream&) {
     const size_t n = recv.as_list().size();
-    switch (m) {
-        case M::Add: case M::Agregar:
-            if (!can_grow(n)) return out_of_memory_error(line);
-            recv.list_mut().push_back(take_method_arg(args, 0));
-            return Value();
-        case M::Insert: case M::Insertar: {
-            const int64_t i = index_arg(args, 0);
-            if (i < 0 || static_cast<uint64_t>(i) > n) return index_out_of_range(line);
-            if (!can_grow(n)) return out_of_memory_error(line);
-            std::vector<Value>& items = recv.list_mut();
-            items.insert(items.begin() + i, take_method_arg(args, 1));
-            return Value();
-        }
-        case M::Remove: case M::Eliminar: {
-            const int64_t i = index_arg(args, 0);
-            if (!valid_index(i, n)) return index_out_of_range(line);
-            std::vector<Value>& items = recv.list_mut();
-            items.erase(items.begin() + i);
-            return Value();
-        }
-        case M::Pop: case M::Extraer: {
-            if (n == 0) return empty_collection_error(line);
-            std::vector<Value>& items = recv.list_mut();
-            Value last = std::move(items.back());
-            items.pop_back();
-            return last;
-        }
-        case M::Clear: case M::Limpiar:
-            if (n > 0) recv.list_mut().clear();
-            return Value();
-        default:
-            return Value();
-    }
+    const int64_t i = index_arg(args, 0);
+    if (i < 0 || static_cast<uint64_t>(i) > n) return index_out_of_range(line);
+    if (!can_grow(n)) return out_of_memory_error(line);
+    std::vector<Value>& items = recv.list_mut();
+    items.insert(items.begin() + i, take_method_arg(args, 1));
+    return Value();
 }
 
-Result<Value> stack_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    const size_t n = recv.as_list().size();
-    switch (m) {
-        case M::Push: case M::Apilar:
-            if (!can_grow(n)) return out_of_memory_error(line);
-            recv.list_mut().push_back(take_method_arg(args, 0));
-            return Value();
-        case M::Pop: case M::Desapilar: {
-            if (n == 0) return empty_collection_error(line);
-            std::vector<Value>& items = recv.list_mut();
-            Value top = std::move(items.back());
-            items.pop_back();
-            return top;
-        }
-        case M::Peek: case M::Top: case M::Cima:
-            if (n == 0) return empty_collection_error(line);
-            return recv.as_list().back();
-        case M::Length: case M::Longitud:
-            return Value::integer(static_cast<int64_t>(n));
-        case M::IsEmpty: case M::EstaVacia: case M::EstaVacio:
-            return Value::boolean(n == 0);
-        default:
-            return Value();
-    }
+Result<Value> clear(Value& recv, Args&, uint64_t, std::ostream&) {
+    if (!recv.as_list().empty()) recv.list_mut().clear();
+    return Value();
 }
 
-Result<Value> queue_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    const size_t n = recv.as_deque().size();
-    switch (m) {
-        case M::Enqueue: case M::Encolar:
-            if (!can_grow(n)) return out_of_memory_error(line);
-            recv.deque_mut().push_back(take_method_arg(args, 0));
-            return Value();
-        case M::Dequeue: case M::Desencolar: {
-            if (n == 0) return empty_collection_error(line);
-            std::deque<Value>& items = recv.deque_mut();
-            Value front = std::move(items.front());
-            items.pop_front();
-            return front;
-        }
-        case M::Peek: case M::Front: case M::Frente:
-            if (n == 0) return empty_collection_error(line);
-            return recv.as_deque().front();
-        case M::Length: case M::Longitud:
-            return Value::integer(static_cast<int64_t>(n));
-        case M::IsEmpty: case M::EstaVacia: case M::EstaVacio:
-            return Value::boolean(n == 0);
-        default:
-            return Value();
-    }
-}
+// The length-changing methods of Vector, refused by an Array whatever the
+// arguments, even when it is empty.
+Result<Value> fixed_length(Value&, Args&, uint64_t line, std::ostream&) { return fixed_array_error(line); }
 
-Result<Value> linked_list_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    const size_t n = recv.as_deque().size();
-    switch (m) {
-        case M::AddFirst: case M::AgregarFrente:
-            if (!can_grow(n)) return out_of_memory_error(line);
-            recv.deque_mut().push_front(take_method_arg(args, 0));
-            return Value();
-        case M::AddLast: case M::AgregarFondo:
-            if (!can_grow(n)) return out_of_memory_error(line);
-            recv.deque_mut().push_back(take_method_arg(args, 0));
-            return Value();
-        case M::RemoveFirst: case M::EliminarFrente: {
-            if (n == 0) return empty_collection_error(line);
-            std::deque<Value>& items = recv.deque_mut();
-            Value v = std::move(items.front());
-            items.pop_front();
-            return v;
-        }
-        case M::RemoveLast: case M::EliminarFondo: {
-            if (n == 0) return empty_collection_error(line);
-            std::deque<Value>& items = recv.deque_mut();
-            Value v = std::move(items.back());
-            items.pop_back();
-            return v;
-        }
-        case M::First: case M::Primero:
-            if (n == 0) return empty_collection_error(line);
-            return recv.as_deque().front();
-        case M::Last: case M::Ultimo:
-            if (n == 0) return empty_collection_error(line);
-            return recv.as_deque().back();
-        case M::Get: case M::Obtener: {
-            const int64_t i = index_arg(args, 0);
-            if (!valid_index(i, n)) return index_out_of_range(line);
-            return recv.as_deque()[size_t(i)];
-        }
-        case M::Length: case M::Longitud:
-            return Value::integer(static_cast<int64_t>(n));
-        case M::IsEmpty: case M::EstaVacia: case M::EstaVacio:
-            return Value::boolean(n == 0);
-        default:
-            return Value();
-    }
-}
+using L = ListItems;
+using D = DequeItems;
+constexpr MethodSet kExtended = MethodSet::Extended;
+
+// The methods Array and Vector share.
+#define TESVO_LIST_COMMON_ROWS                                                                  \
+    {{M::Get, M::Obtener}, get<L>, false}, {{M::Set, M::Asignar}, set<L>, true},                \
+        {{M::Length, M::Longitud}, length<L>, false},                                           \
+        {{M::IsEmpty, M::EstaVacia, M::EstaVacio}, is_empty<L>, false},                         \
+        {{M::First, M::Primero}, first<L>, false}, {{M::Last, M::Ultimo}, last<L>, false},      \
+        {{M::Contains, M::Contiene}, contains<L>, false},                                       \
+        {{M::IndexOf, M::IndiceDe}, index_of<L>, false},                                        \
+        {{M::LastIndexOf, M::UltimoIndiceDe}, last_index_of<L>, false},                         \
+        {{M::Sort, M::Ordenar}, sort<L>, true}, {{M::Reverse, M::Invertir}, reverse<L>, true}
+
+constexpr MethodRow kArrayRows[] = {
+    TESVO_LIST_COMMON_ROWS,
+    {{M::Add, M::Agregar}, fixed_length, false},
+    {{M::Pop, M::Extraer}, fixed_length, false},
+    {{M::Insert, M::Insertar}, fixed_length, false},
+    {{M::Remove, M::Eliminar}, fixed_length, false},
+    {{M::Clear, M::Limpiar}, fixed_length, false},
+};
+
+constexpr MethodRow kVectorRows[] = {
+    TESVO_LIST_COMMON_ROWS,
+    {{M::Add, M::Agregar}, add_last<L>, true},
+    {{M::Insert, M::Insertar}, insert, true},
+    {{M::Remove, M::Eliminar}, remove_at<L>, true},
+    {{M::Pop, M::Extraer}, remove_last<L>, true},
+    {{M::Clear, M::Limpiar}, clear, true},
+};
+
+#undef TESVO_LIST_COMMON_ROWS
+
+// The top of a Stack is its last element.
+constexpr MethodRow kStackRows[] = {
+    {{M::Push, M::Apilar}, add_last<L>, true},
+    {{M::Pop, M::Desapilar}, remove_last<L>, true},
+    {{M::Top, M::Peek, M::Cima}, last<L>, false},
+    {{M::Length, M::Longitud}, length<L>, false},
+    {{M::IsEmpty, M::EstaVacia, M::EstaVacio}, is_empty<L>, false},
+    {{M::Get, M::Obtener}, get<L>, false, kExtended},
+    {{M::Sort, M::Ordenar}, sort<L>, true, kExtended},
+    {{M::Reverse, M::Invertir}, reverse<L>, true, kExtended},
+};
+
+constexpr MethodRow kQueueRows[] = {
+    {{M::Enqueue, M::Encolar}, add_last<D>, true},
+    {{M::Dequeue, M::Desencolar}, remove_first, true},
+    {{M::Peek, M::Front, M::Frente}, first<D>, false},
+    {{M::Length, M::Longitud}, length<D>, false},
+    {{M::IsEmpty, M::EstaVacia, M::EstaVacio}, is_empty<D>, false},
+    {{M::Get, M::Obtener}, get<D>, false, kExtended},
+    {{M::Sort, M::Ordenar}, sort<D>, true, kExtended},
+    {{M::Reverse, M::Invertir}, reverse<D>, true, kExtended},
+};
+
+constexpr MethodRow kLinkedListRows[] = {
+    {{M::AddLast, M::AgregarFondo}, add_last<D>, true},
+    {{M::AddFirst, M::AgregarFrente}, add_first, true},
+    {{M::RemoveFirst, M::EliminarFrente}, remove_first, true},
+    {{M::RemoveLast, M::EliminarFondo}, remove_last<D>, true},
+    {{M::First, M::Primero}, first<D>, false},
+    {{M::Last, M::Ultimo}, last<D>, false},
+    {{M::Get, M::Obtener}, get<D>, false},
+    {{M::Length, M::Longitud}, length<D>, false},
+    {{M::IsEmpty, M::EstaVacia, M::EstaVacio}, is_empty<D>, false},
+    {{M::Add, M::Agregar}, add_last<D>, true, kExtended},
+    {{M::Set, M::Asignar}, set<D>, true, kExtended},
+    {{M::Remove, M::Eliminar}, remove_at<D>, true, kExtended},
+    {{M::Contains, M::Contiene}, contains<D>, false, kExtended},
+    {{M::IndexOf, M::IndiceDe}, index_of<D>, false, kExtended},
+    {{M::Sort, M::Ordenar}, sort<D>, true, kExtended},
+    {{M::Reverse, M::Invertir}, reverse<D>, true, kExtended},
+};
 
 }  // namespace
 
-Result<Value> sequence_method(Value& receiver, MethodName m, std::vector<Value>& args, uint64_t line) {
-    switch (receiver.kind()) {
-        case ValueKind::Array: return array_method(receiver, m, args, line);
-        case ValueKind::Vector: return vector_method(receiver, m, args, line);
-        case ValueKind::Stack: return stack_method(receiver, m, args, line);
-        case ValueKind::Queue: return queue_method(receiver, m, args, line);
-        case ValueKind::LinkedList: return linked_list_method(receiver, m, args, line);
-        default: return Value();
+std::span<const MethodRow> sequence_method_rows(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Array: return kArrayRows;
+        case ValueKind::Vector: return kVectorRows;
+        case ValueKind::Stack: return kStackRows;
+        case ValueKind::Queue: return kQueueRows;
+        case ValueKind::LinkedList: return kLinkedListRows;
+        default: return {};
     }
 }
 

@@ -17,39 +17,42 @@ namespace {
 
 using M = MethodName;
 
-Result<Value> tree_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line,
-                          std::ostream& out) {
+using Args = std::vector<Value>;
+
+Result<Value> tree_insert(Value& recv, Args& args, uint64_t line, std::ostream&) {
     const TreeSet& items = recv.as_tree();
-    switch (m) {
-        case M::Insert: case M::Insertar: {
-            const Value& v = method_arg(args, 0);
-            if (items.count(v) != 0) return Value();
-            if (items.size() >= kMaxCollectionElements) return out_of_memory_error(line);
-            recv.tree_mut().insert(take_method_arg(args, 0));
-            return Value();
-        }
-        case M::Remove: case M::Eliminar:
-            if (items.count(method_arg(args, 0)) != 0) recv.tree_mut().erase(method_arg(args, 0));
-            return Value();
-        case M::Search: case M::Buscar: case M::Contains: case M::Contiene:
-            return Value::boolean(items.count(method_arg(args, 0)) != 0);
-        case M::InOrder: case M::EnOrden: {
-            std::string text;
-            for (const Value& v : items) {
-                append_display(text, v);
-                text.push_back('\n');
-            }
-            out << text;
-            out.flush();
-            return Value();
-        }
-        case M::Length: case M::Longitud:
-            return Value::integer(static_cast<int64_t>(items.size()));
-        case M::IsEmpty: case M::EstaVacia: case M::EstaVacio:
-            return Value::boolean(items.empty());
-        default:
-            return Value();
+    if (items.count(method_arg(args, 0)) != 0) return Value();
+    if (items.size() >= kMaxCollectionElements) return out_of_memory_error(line);
+    recv.tree_mut().insert(take_method_arg(args, 0));
+    return Value();
+}
+
+Result<Value> tree_remove(Value& recv, Args& args, uint64_t, std::ostream&) {
+    if (recv.as_tree().count(method_arg(args, 0)) != 0) recv.tree_mut().erase(method_arg(args, 0));
+    return Value();
+}
+
+Result<Value> tree_contains(Value& recv, Args& args, uint64_t, std::ostream&) {
+    return Value::boolean(recv.as_tree().count(method_arg(args, 0)) != 0);
+}
+
+Result<Value> tree_in_order(Value& recv, Args&, uint64_t, std::ostream& out) {
+    std::string text;
+    for (const Value& v : recv.as_tree()) {
+        append_display(text, v);
+        text.push_back('\n');
     }
+    out << text;
+    out.flush();
+    return Value();
+}
+
+Result<Value> tree_length(Value& recv, Args&, uint64_t, std::ostream&) {
+    return Value::integer(static_cast<int64_t>(recv.as_tree().size()));
+}
+
+Result<Value> tree_is_empty(Value& recv, Args&, uint64_t, std::ostream&) {
+    return Value::boolean(recv.as_tree().empty());
 }
 
 // The node reached by walking the text's characters from the root, or null.
@@ -65,93 +68,123 @@ const TrieNode* trie_walk(const TrieNode& root, std::string_view text) {
     return node;
 }
 
-Result<Value> trie_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line) {
-    switch (m) {
-        case M::Insert: case M::Insertar: {
-            const std::string word = value_to_text(method_arg(args, 0));
-            // One node per character: a word past the element cap is refused
-            // before the trie changes.
-            if (unicode::more_scalars_than(word, kMaxCollectionElements)) return out_of_memory_error(line);
-            TrieNode* node = &recv.trie_mut();
-            size_t pos = 0;
-            while (pos < word.size()) node = &node->children[decode_utf8(word, pos)];
-            node->terminal = true;
-            return Value();
-        }
-        case M::Contains: case M::Contiene: {
-            const TrieNode* node = trie_walk(recv.as_trie(), value_to_text(method_arg(args, 0)));
-            return Value::boolean(node != nullptr && node->terminal);
-        }
-        case M::StartsWith: case M::ComienzaCon:
-            return Value::boolean(trie_walk(recv.as_trie(), value_to_text(method_arg(args, 0))) != nullptr);
-        case M::SearchPrefix: case M::BuscarPrefijo: {
-            const std::string prefix = value_to_text(method_arg(args, 0));
-            std::vector<Value> result;
-            if (const TrieNode* node = trie_walk(recv.as_trie(), prefix)) {
-                std::vector<std::string> words;
-                trie_collect_words(*node, prefix, words);
-                result.reserve(words.size());
-                for (std::string& w : words) result.push_back(Value::string(std::move(w)));
-            }
-            return Value::vector(std::move(result));
-        }
-        default:
-            return Value();
-    }
+Result<Value> trie_insert(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    const std::string word = value_to_text(method_arg(args, 0));
+    // One node per character: a word past the element cap is refused
+    // before the trie changes.
+    if (unicode::more_scalars_than(word, kMaxCollectionElements)) return out_of_memory_error(line);
+    TrieNode* node = &recv.trie_mut();
+    size_t pos = 0;
+    while (pos < word.size()) node = &node->children[decode_utf8(word, pos)];
+    node->terminal = true;
+    return Value();
 }
 
-Result<Value> graph_method(Value& recv, MethodName m, std::vector<Value>& args, uint64_t line,
-                           std::ostream& out) {
-    const GraphVal& g = recv.as_graph();
-    switch (m) {
-        case M::AddNode: case M::AgregarNodo: {
-            if (g.adj.count(method_arg(args, 0)) != 0) return Value();
-            if (g.adj.size() >= kMaxCollectionElements) return out_of_memory_error(line);
-            recv.graph_mut().adj.try_emplace(take_method_arg(args, 0));
-            return Value();
-        }
-        case M::AddEdge: case M::Connect: case M::Conectar: {
-            const double weight = args.size() > 2 ? value_as_number(args[2]).value_or(0.0) : 0.0;
-            if (g.adj.size() + 2 > kMaxCollectionElements) return out_of_memory_error(line);
-            Value a = take_method_arg(args, 0);
-            Value b = take_method_arg(args, 1);
-            auto& adj = recv.graph_mut().adj;
-            auto from = adj.try_emplace(a).first;
-            adj.try_emplace(b);
-            from->second.insert_or_assign(std::move(b), weight);
-            return Value();
-        }
-        case M::RemoveEdge: case M::Disconnect: case M::Desconectar: {
-            auto it = g.adj.find(method_arg(args, 0));
-            if (it == g.adj.end() || it->second.count(method_arg(args, 1)) == 0) return Value();
-            recv.graph_mut().adj.find(method_arg(args, 0))->second.erase(method_arg(args, 1));
-            return Value();
-        }
-        case M::Adjacent: case M::Neighbors: case M::Adyacentes: {
-            std::vector<Value> result;
-            auto it = g.adj.find(method_arg(args, 0));
-            if (it != g.adj.end()) {
-                result.reserve(it->second.size());
-                for (const auto& [to, weight] : it->second) result.push_back(to);
-            }
-            return Value::vector(std::move(result));
-        }
-        case M::DepthFirst: case M::Dfs: case M::RecorridoProfundidad: {
-            ValueSet visited;
-            depth_first_walk(g, method_arg(args, 0), visited, out);
-            return Value();
-        }
-        case M::BreadthFirst: case M::Bfs: case M::RecorridoAnchura:
-            breadth_first_walk(g, method_arg(args, 0), out);
-            return Value();
-        case M::Length: case M::Longitud:
-            return Value::integer(static_cast<int64_t>(g.adj.size()));
-        case M::IsEmpty: case M::EstaVacia: case M::EstaVacio:
-            return Value::boolean(g.adj.empty());
-        default:
-            return Value();
-    }
+Result<Value> trie_contains(Value& recv, Args& args, uint64_t, std::ostream&) {
+    const TrieNode* node = trie_walk(recv.as_trie(), value_to_text(method_arg(args, 0)));
+    return Value::boolean(node != nullptr && node->terminal);
 }
+
+Result<Value> trie_starts_with(Value& recv, Args& args, uint64_t, std::ostream&) {
+    return Value::boolean(trie_walk(recv.as_trie(), value_to_text(method_arg(args, 0))) != nullptr);
+}
+
+Result<Value> trie_search_prefix(Value& recv, Args& args, uint64_t, std::ostream&) {
+    const std::string prefix = value_to_text(method_arg(args, 0));
+    std::vector<Value> result;
+    if (const TrieNode* node = trie_walk(recv.as_trie(), prefix)) {
+        std::vector<std::string> words;
+        trie_collect_words(*node, prefix, words);
+        result.reserve(words.size());
+        for (std::string& w : words) result.push_back(Value::string(std::move(w)));
+    }
+    return Value::vector(std::move(result));
+}
+
+Result<Value> graph_add_node(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    const GraphVal& g = recv.as_graph();
+    if (g.adj.count(method_arg(args, 0)) != 0) return Value();
+    if (g.adj.size() >= kMaxCollectionElements) return out_of_memory_error(line);
+    recv.graph_mut().adj.try_emplace(take_method_arg(args, 0));
+    return Value();
+}
+
+Result<Value> graph_add_edge(Value& recv, Args& args, uint64_t line, std::ostream&) {
+    const double weight = args.size() > 2 ? value_as_number(args[2]).value_or(0.0) : 0.0;
+    if (recv.as_graph().adj.size() + 2 > kMaxCollectionElements) return out_of_memory_error(line);
+    Value a = take_method_arg(args, 0);
+    Value b = take_method_arg(args, 1);
+    auto& adj = recv.graph_mut().adj;
+    auto from = adj.try_emplace(a).first;
+    adj.try_emplace(b);
+    from->second.insert_or_assign(std::move(b), weight);
+    return Value();
+}
+
+Result<Value> graph_remove_edge(Value& recv, Args& args, uint64_t, std::ostream&) {
+    const GraphVal& g = recv.as_graph();
+    auto it = g.adj.find(method_arg(args, 0));
+    if (it == g.adj.end() || it->second.count(method_arg(args, 1)) == 0) return Value();
+    recv.graph_mut().adj.find(method_arg(args, 0))->second.erase(method_arg(args, 1));
+    return Value();
+}
+
+Result<Value> graph_adjacent(Value& recv, Args& args, uint64_t, std::ostream&) {
+    const GraphVal& g = recv.as_graph();
+    std::vector<Value> result;
+    auto it = g.adj.find(method_arg(args, 0));
+    if (it != g.adj.end()) {
+        result.reserve(it->second.size());
+        for (const auto& [to, weight] : it->second) result.push_back(to);
+    }
+    return Value::vector(std::move(result));
+}
+
+Result<Value> graph_depth_first(Value& recv, Args& args, uint64_t, std::ostream& out) {
+    ValueSet visited;
+    depth_first_walk(recv.as_graph(), method_arg(args, 0), visited, out);
+    return Value();
+}
+
+Result<Value> graph_breadth_first(Value& recv, Args& args, uint64_t, std::ostream& out) {
+    breadth_first_walk(recv.as_graph(), method_arg(args, 0), out);
+    return Value();
+}
+
+Result<Value> graph_length(Value& recv, Args&, uint64_t, std::ostream&) {
+    return Value::integer(static_cast<int64_t>(recv.as_graph().adj.size()));
+}
+
+Result<Value> graph_is_empty(Value& recv, Args&, uint64_t, std::ostream&) {
+    return Value::boolean(recv.as_graph().adj.empty());
+}
+
+constexpr MethodRow kTreeRows[] = {
+    {{M::Insert, M::Insertar}, tree_insert, true},
+    {{M::Remove, M::Eliminar}, tree_remove, true},
+    {{M::Search, M::Buscar, M::Contains, M::Contiene}, tree_contains, false},
+    {{M::InOrder, M::EnOrden}, tree_in_order, false},
+    {{M::Length, M::Longitud}, tree_length, false},
+    {{M::IsEmpty, M::EstaVacia, M::EstaVacio}, tree_is_empty, false},
+};
+
+constexpr MethodRow kTrieRows[] = {
+    {{M::Insert, M::Insertar}, trie_insert, true},
+    {{M::Contains, M::Contiene}, trie_contains, false},
+    {{M::StartsWith, M::ComienzaCon}, trie_starts_with, false},
+    {{M::SearchPrefix, M::BuscarPrefijo}, trie_search_prefix, false},
+};
+
+constexpr MethodRow kGraphRows[] = {
+    {{M::AddNode, M::AgregarNodo}, graph_add_node, true},
+    {{M::AddEdge, M::Connect, M::Conectar}, graph_add_edge, true},
+    {{M::RemoveEdge, M::Disconnect, M::Desconectar}, graph_remove_edge, true},
+    {{M::Adjacent, M::Neighbors, M::Adyacentes}, graph_adjacent, false},
+    {{M::DepthFirst, M::Dfs, M::RecorridoProfundidad}, graph_depth_first, false},
+    {{M::BreadthFirst, M::Bfs, M::RecorridoAnchura}, graph_breadth_first, false},
+    {{M::Length, M::Longitud}, graph_length, false},
+    {{M::IsEmpty, M::EstaVacia, M::EstaVacio}, graph_is_empty, false},
+};
 
 void print_line(std::string& text, const Value& v) {
     append_display(text, v);
@@ -176,13 +209,12 @@ private:
 
 }  // namespace
 
-Result<Value> tree_trie_graph_method(Value& receiver, MethodName m, std::vector<Value>& args,
-                                     uint64_t line, std::ostream& out) {
-    switch (receiver.kind()) {
-        case ValueKind::Tree: return tree_method(receiver, m, args, line, out);
-        case ValueKind::Trie: return trie_method(receiver, m, args, line);
-        case ValueKind::Graph: return graph_method(receiver, m, args, line, out);
-        default: return Value();
+std::span<const MethodRow> tree_trie_graph_method_rows(ValueKind kind) {
+    switch (kind) {
+        case ValueKind::Tree: return kTreeRows;
+        case ValueKind::Trie: return kTrieRows;
+        case ValueKind::Graph: return kGraphRows;
+        default: return {};
     }
 }
 

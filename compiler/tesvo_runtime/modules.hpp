@@ -3,10 +3,13 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tesvo_ast/builtin_names.hpp"
+#include "tesvo_runtime/library_state.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 
@@ -24,9 +27,34 @@ enum class ModuleFn : uint8_t {
     StringStartsWith,
     RandomInteger,
 };
+inline constexpr size_t kModuleFnCount = static_cast<size_t>(ModuleFn::RandomInteger) + 1;
 
-// Exact, case-sensitive lookup of module.function.
+// A module function's operation: arguments are read by position (missing
+// ones take the fixed defaults) and may be changed.
+using ModuleFunction = Result<Value> (*)(LibraryState& state, std::vector<Value>& args, uint64_t line);
+
+// One function of a library module: every name it answers to (the English
+// one first; unused entries empty), its id and its operation.
+struct ModuleRow {
+    LibraryModule module;
+    std::string_view names[2];
+    ModuleFn id;
+    ModuleFunction function;
+};
+
+// Every module function, once.
+std::span<const ModuleRow> module_function_rows();
+
+// Exact, case-sensitive lookup of module.function: a module that is no
+// library module gives None, a name the module lacks its fallback (None, or
+// StringUnknown in `string`).
 ModuleFn lookup_module_function(std::string_view module, std::string_view function);
+ModuleFn lookup_module_function(LibraryModule module, std::string_view function);
+
+// Runs the function with an executor's library state. None gives Void and
+// StringUnknown the empty String. Fails only in `file` (TQ61, TQ62) and when
+// string.split would make more pieces than a collection may hold (TQ92).
+Result<Value> run_module_function(ModuleFn fn, std::vector<Value>& args, uint64_t line, LibraryState& state);
 
 // The functions themselves; `args` are read by position, missing ones take the
 // fixed defaults.

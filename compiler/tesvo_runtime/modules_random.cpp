@@ -1,7 +1,6 @@
 // The `random` module: one fixed 64-bit linear congruential generator per
-// interpreter, so every run draws the same sequence.
+// executor, so every run draws the same sequence.
 #include "tesvo_runtime/arith.hpp"
-#include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/modules.hpp"
 
 namespace tesvo::modules {

@@ -30,14 +30,6 @@ struct RuntimeError {
 // uncaught report shows the kind.
 RuntimeError make_thrown_error(std::string_view kind, std::string message, uint64_t line);
 
-// True for exactly the ten error kind names ("Error", "ErrorIndice", ...), case-sensitive.
-bool is_error_type_name(std::string_view name);
-
-inline constexpr std::string_view kErrorKindNames[] = {
-    "Error",        "ErrorIndice", "ErrorValidacion", "ErrorConversion", "ErrorMatematico",
-    "ErrorRed",     "ErrorArchivo", "ErrorMemoria",   "ErrorDivision",   "ErrorOverflow",
-};
-
 // An allocation the machine cannot satisfy (a collection of too many elements):
 // TQ92 "ErrorMemoria" "Memoria insuficiente para crear la colección".
 RuntimeError out_of_memory_error(uint64_t line);

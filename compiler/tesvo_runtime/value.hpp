@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_ast/types.hpp"
 #include "tesvo_runtime/reloc_vector.hpp"
 
@@ -56,6 +57,8 @@ inline constexpr bool is_deque_kind(ValueKind k) {
     return k == ValueKind::Queue || k == ValueKind::LinkedList;
 }
 inline constexpr bool is_sequence_kind(ValueKind k) { return is_list_kind(k) || is_deque_kind(k); }
+// Array ... Graph: the built-in collections.
+inline constexpr bool is_collection(ValueKind k) { return k >= ValueKind::Array && k <= ValueKind::Graph; }
 
 class Value;
 struct ValueInternals;
@@ -227,6 +230,8 @@ private:
 
     friend struct ValueInternals;
 };
+
+inline bool is_collection(const Value& v) { return is_collection(v.kind()); }
 
 // ---- ordered hash containers -------------------------------------------------
 //

@@ -10,21 +10,6 @@ namespace {
 
 using NameSet = std::unordered_set<std::string_view>;
 
-const NameSet& builtin_modules() {
-    static const NameSet names = {"set",   "map",    "math",   "file",    "time",     "tree",
-                                  "trie",  "stack",  "queue",  "graph",   "string",   "random",
-                                  "vector", "network", "graphics", "linked_list"};
-    return names;
-}
-
-const NameSet& error_kinds() {
-    static const NameSet names = {"Error",         "ErrorRed",        "ErrorIndice",
-                                  "ErrorArchivo",  "ErrorMemoria",    "ErrorDivision",
-                                  "ErrorOverflow", "ErrorValidacion", "ErrorConversion",
-                                  "ErrorMatematico"};
-    return names;
-}
-
 struct NamedKind {
     std::string_view name;
     TypeKind kind;
@@ -285,8 +270,6 @@ std::optional<std::string> find_unknown_type_name(const SemaType& type,
     return name;
 }
 
-bool is_builtin_module_name(std::string_view name) { return builtin_modules().count(name) != 0; }
-bool is_error_kind_name(std::string_view name) { return error_kinds().count(name) != 0; }
 
 bool is_collection_kind_name(std::string_view name) {
     for (const NamedKind& k : kCollectionKinds) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_ast/types.hpp"
 
 namespace tesvo {
@@ -21,7 +22,6 @@ using StructTable = std::unordered_map<std::string_view, const StructDecl*>;
 inline bool is_numeric(TypeKind k) { return k <= TypeKind::LongDouble; }
 inline bool is_integer_kind(TypeKind k) { return k <= TypeKind::ULong; }
 inline bool is_numeric_or_auto(TypeKind k) { return is_numeric(k) || k == TypeKind::Auto; }
-inline bool is_collection(TypeKind k) { return k >= TypeKind::Array; }
 // Float 1, Double and LongDouble 2, everything else 0.
 int numeric_level(TypeKind k);
 
@@ -36,8 +36,6 @@ std::optional<std::string> find_unknown_struct_type(const SemaType& type, const 
 // Like find_unknown_struct_type, but error kind names count as known.
 std::optional<std::string> find_unknown_type_name(const SemaType& type, const StructTable& structs);
 
-bool is_builtin_module_name(std::string_view name);
-bool is_error_kind_name(std::string_view name);
 bool is_collection_kind_name(std::string_view name);
 OptType collection_type_from_name(std::string_view name);
 bool is_primitive_type_word(std::string_view name);

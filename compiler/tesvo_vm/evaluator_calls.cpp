@@ -39,11 +39,9 @@ public:
 
 
 namespace {
-bool is_collection_type(TypeKind k) { return k >= TypeKind::Array && k <= TypeKind::Graph; }
-
 inline bool has_collection_param(const FunctionDecl& f) {
     for (const Param& p : f.params)
-        if (is_collection_type(p.ty.kind)) return true;
+        if (is_collection(p.ty.kind)) return true;
     return false;
 }
 }  // namespace
@@ -136,7 +134,7 @@ TESVO_NOINLINE bool Evaluator::call_module(const Expr::Member& callee, const std
     if (fn_sym >= cache.size()) cache.resize(std::max<size_t>(interp_.symbols.limit(), size_t(fn_sym) + 1), 0);
     if (cache[fn_sym] == 0)
         cache[fn_sym] =
-            static_cast<uint8_t>(static_cast<uint8_t>(lookup_module_function(kModuleNames[k], callee.member)) + 1);
+            static_cast<uint8_t>(static_cast<uint8_t>(lookup_module_function(kLibraryModuleNames[k], callee.member)) + 1);
     const ModuleFn fn = static_cast<ModuleFn>(cache[fn_sym] - 1);
     return take(interp_.call_module_function_on(fn, values, line), out);
 }
@@ -195,46 +193,35 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
 }
 
 Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {
-    if (s < callee_cache_.size() && callee_cache_[s].kind != Callee::Unresolved) return callee_cache_[s];
+    if (s < callee_cache_.size() && callee_cache_[s].resolved) return callee_cache_[s];
     if (s >= callee_cache_.size()) callee_cache_.resize(std::max<size_t>(interp_.symbols.limit(), size_t(s) + 1));
     CalleeInfo& k = callee_cache_[s];
-    if (is_primitive_type_name(name)) {
-        k.kind = Callee::Cast;
-    } else if (is_error_type_name(name)) {
-        k.kind = Callee::ErrorCtor;
-    } else if (is_collection_type_name(name)) {
-        k.kind = Callee::Collection;
-    } else if (const StructDecl* d = interp_.find_struct(s)) {  // a struct wins over a function
-        k.kind = Callee::Struct;
-        k.decl = d;
-    } else if (const FunctionDecl* f = interp_.find_function(s)) {
-        k.kind = Callee::Function;
-        k.decl = f;
-        k.body_scope = needs_body_scope(*f, nullptr);
-    } else {
-        k.kind = Callee::Nothing;
-    }
+    k.callee = classify_callee(interp_, s, name);
+    k.resolved = true;
+    if (k.callee.kind == CalleeKind::Function) k.body_scope = needs_body_scope(*k.callee.function, nullptr);
     return k;
 }
 
 bool Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out) {
     const Symbol s = sym(callee);
     const CalleeInfo c = callee_info(s, callee.name);
-    switch (c.kind) {
-        case Callee::Function:
-            return call_user_function(*static_cast<const FunctionDecl*>(c.decl), c.body_scope, call.args, line, out);
-        case Callee::Struct: return construct(*static_cast<const StructDecl*>(c.decl), call, line, out);
-        case Callee::Cast: return call_cast(callee, call.args, line, out);
-        case Callee::ErrorCtor: {
+    switch (c.callee.kind) {
+        case CalleeKind::Function:
+            return call_user_function(*c.callee.function, c.body_scope, call.args, line, out);
+        case CalleeKind::Struct: return construct(*c.callee.structure, call, line, out);
+        case CalleeKind::Cast: return call_cast(callee, call.args, line, out);
+        case CalleeKind::ErrorCtor: {
             // Only the message argument is evaluated.
             Value v;
             if (!call.args.empty() && !eval(call.args[0], v)) return false;
-            out = Value::error(callee.name, call.args.empty() ? std::string() : value_to_display(v));
+            out = error_constructed(callee.name, call.args.empty() ? nullptr : &v);
             return true;
         }
-        case Callee::Collection: out = empty_collection(callee.name); return true;
-        default: out = Value(); return skip_args(call.args);
+        case CalleeKind::Collection: out = empty_collection(callee.name); return true;
+        case CalleeKind::Nothing: break;
     }
+    out = Value();
+    return skip_args(call.args);
 }
 
 TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line,
@@ -275,7 +262,7 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bo
 TESVO_NOINLINE void Evaluator::find_lendable_args(const FunctionDecl& f, const std::vector<Expr>& arg_exprs) {
     const size_t n = std::min(arg_exprs.size(), f.params.size());
     for (size_t k = 0; k < n; ++k) {
-        if (!is_collection_type(f.params[k].ty.kind)) continue;
+        if (!is_collection(f.params[k].ty.kind)) continue;
         const Expr::Var* v = arg_exprs[k].get_if<Expr::Var>();
         if (!v) continue;
         const Symbol s = sym(*v);
@@ -450,7 +437,7 @@ namespace {
 // The fields declared as collections hold collections.
 bool collection_fields_hold_collections(const StructVal& s, const StructDecl& decl) {
     for (size_t k = 0; k < decl.fields.size(); ++k)
-        if (is_collection_type(decl.fields[k].ty.kind) && !is_collection(s.fields[k].second)) return false;
+        if (is_collection(decl.fields[k].ty.kind) && !is_collection(s.fields[k].second)) return false;
     return true;
 }
 
@@ -474,14 +461,14 @@ bool Evaluator::library_call(const Expr::Call& call, const FunctionDecl& m, cons
         for (const Symbol d : declared)
             if (d == s) return false;
         for (const Param& p : m.params)
-            if (sym(p.name, p.sym) == s) return is_collection_type(p.ty.kind);
+            if (sym(p.name, p.sym) == s) return is_collection(p.ty.kind);
         if (owner)
             for (const FieldDecl& fd : owner->fields)
-                if (sym(fd.name, fd.sym) == s) return is_collection_type(fd.ty.kind);
+                if (sym(fd.name, fd.sym) == s) return is_collection(fd.ty.kind);
         return false;
     }
     if (const Expr::Var* v = callee->get_if<Expr::Var>())
-        return is_primitive_type_name(v->name) || is_error_type_name(v->name) || is_collection_type_name(v->name);
+        return is_primitive_type_name(v->name) || is_error_kind_name(v->name) || is_collection_type_name(v->name);
     return callee->get_if<Expr::Call>() == nullptr && callee->get_if<Expr::Member>() == nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/modules.hpp"
@@ -83,6 +84,45 @@ TEST(ModuleTable, UnknownModulesAndNamesGiveVoid) {
     EXPECT_EQ(lookup_module_function("file", "leer"), ModuleFn::FileRead);
     EXPECT_EQ(lookup_module_function("string", "nada"), ModuleFn::StringUnknown);
     EXPECT_EQ(lookup_module_function("network", "nada"), ModuleFn::None);
+}
+
+TEST(ModuleTable, EveryRowNameFindsItsRow) {
+    std::set<std::pair<LibraryModule, std::string_view>> seen;
+    for (const ModuleRow& row : module_function_rows()) {
+        const std::string_view module = kLibraryModuleNames[static_cast<size_t>(row.module)];
+        EXPECT_NE(row.function, nullptr);
+        EXPECT_FALSE(row.names[0].empty());
+        for (std::string_view name : row.names) {
+            if (name.empty()) continue;
+            EXPECT_TRUE(seen.emplace(row.module, name).second) << module << "." << name << " twice";
+            EXPECT_EQ(lookup_module_function(module, name), row.id) << module << "." << name;
+            EXPECT_EQ(lookup_module_function(row.module, name), row.id) << module << "." << name;
+        }
+    }
+    EXPECT_EQ(lookup_module_function(LibraryModule::String, "nada"), ModuleFn::StringUnknown);
+    EXPECT_EQ(lookup_module_function(LibraryModule::Math, "nada"), ModuleFn::None);
+    EXPECT_EQ(lookup_module_function(LibraryModule::Network, "get"), ModuleFn::None);
+}
+
+// Each executor keeps its own clock start and random state and hands them in.
+TEST(ModuleTable, CallerSuppliedLibraryState) {
+    Interpreter interp;
+    LibraryState own;
+    own.rng_state = 42;
+    own.start -= std::chrono::milliseconds(5000);
+    std::vector<Value> bounds = {I(1), I(1000)};
+    Result<Value> r = run_module_function(ModuleFn::RandomInteger, bounds, 1, own);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(own.rng_state, 42 * kRngMultiplier + kRngIncrement);
+    EXPECT_EQ(interp.rng_state, kRngStart) << "another executor's state moved";
+    std::vector<Value> none;
+    Result<Value> clock = run_module_function(ModuleFn::TimeClock, none, 1, own);
+    ASSERT_TRUE(clock.ok());
+    EXPECT_GE(clock.value().as_int(), 5000);
+    EXPECT_LT(call(interp, "time", "clock", {}).value().as_int(), 5000);
+    Result<Value> unknown = run_module_function(ModuleFn::StringUnknown, none, 1, own);
+    ASSERT_TRUE(unknown.ok());
+    EXPECT_TRUE(unknown.value().is(ValueKind::String));
 }
 
 TEST(RandomModule, FixedSequences) {

@@ -1,4 +1,4 @@
-// RuntimeError constructors, the error kind names and Result<T>.
+// RuntimeError constructors and Result<T>.
 #include <gtest/gtest.h>
 
 #include "tesvo_runtime/runtime_error.hpp"
@@ -19,12 +19,6 @@ TEST(RuntimeErrorRecord, Constructors) {
     EXPECT_EQ(t.kind, "ErrorRed");
     EXPECT_EQ(out_of_memory_error(2),
               RuntimeError::make("TQ92", "ErrorMemoria", "Memoria insuficiente para crear la colección", 2));
-}
-
-TEST(RuntimeErrorRecord, ErrorTypeNames) {
-    for (std::string_view n : kErrorKindNames) EXPECT_TRUE(is_error_type_name(n)) << n;
-    for (const char* n : {"errorindice", "", "Errors", "ERROR", "ErrorIndice "})
-        EXPECT_FALSE(is_error_type_name(n)) << n;
 }
 
 Result<int> half(int x) {
