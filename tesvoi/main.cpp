@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <iostream>
 
+#include "tesvo_platform/output.hpp"
 #include "tesvo_platform/thread.hpp"
 #include "tesvoi/args.hpp"
 
 int main(int argc, char** argv) {
+    tesvo::GuardedStdout out;
     int code = 1;
     tesvo::ThreadRun run = tesvo::run_on_thread(tesvo::kDeepStackBytes, "tesvoi-run",
                                                 [&] { code = tesvo::interpreter_main(argc, argv); });
@@ -23,6 +25,11 @@ int main(int argc, char** argv) {
             code = 1;
             break;
     }
-    std::cout.flush();
+    // Output that never arrived is a failure, whatever the program did.
+    std::string lost = out.finish();
+    if (!lost.empty()) {
+        std::cerr << "tesvoi: no se pudo escribir la salida: " << lost << "\n";
+        code = 1;
+    }
     return code;
 }

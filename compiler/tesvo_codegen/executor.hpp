@@ -62,9 +62,11 @@ public:
     void run(const std::vector<Program>& programs);
 
     // ---- scopes and variables ----------------------------------------------------
-    void push_scope();
+    void push_scope() { scopes.push(); }
     // Closes the innermost scope of the current call; nothing when none is open.
-    void pop_scope();
+    void pop_scope() {
+        if (scopes.size() > scope_base_) scopes.pop();
+    }
     // Binds in the innermost scope, replacing a binding of the name there.
     void declare_variable(Symbol name, Value value, const SemaType& declared);
     void declare_variable(std::string_view name, Value value, const SemaType& declared);
@@ -161,9 +163,166 @@ public:
     // A Char's one character, a String's text, else the display text.
     static std::string value_to_text(const Value& value);
 
+    // ---- lookups for the call dispatch (by interned name) ------------------------
+    const FunctionDecl* find_function(Symbol name);
+    const StructDecl* find_struct(Symbol name);
+    const StructDecl* find_struct(const std::string& name);
+    // The first method of that name, or null.
+    const FunctionDecl* find_method(const StructDecl& decl, Symbol name);
+    // A method call on a Struct receiver: Void without evaluating the
+    // arguments when its struct or the method is missing.
+    bool call_struct_method(const Expr::Call& call, Symbol method, Value receiver, Symbol receiver_var,
+                            Value& out);
+    // Whether a user call is running (lookups then skip the caller's locals).
+    bool in_call() const { return !calls_.empty(); }
+
 private:
+    // How a statement ended; on Fail the error is in error_, on Return the
+    // emitted value in ret_, each taken by whoever handles it.
+    enum class Done : uint8_t { Normal, Break, Continue, Return, Fail };
+    friend class ExecScope;
+    friend class ExecCall;
+
+    static Result<Flow> to_flow(Done d, RuntimeError& error, Value& ret);
+
+    // ---- scopes ----------------------------------------------------------------
+    // A call sees its own scopes, then the top-level scope: of the slots
+    // below the call's first one, those of the first scope.
+    Binding* lookup(Symbol s) const {
+        if (s >= scopes.top_.size()) return nullptr;
+        ScopeStack::Slot* t = scopes.top_[s];
+        if (!t || t->index >= visible_from_) return t ? &t->binding : nullptr;
+        return top_level_binding(t);
+    }
+    Binding* top_level_binding(ScopeStack::Slot* t) const;
+    // Binds in the innermost scope (one must be open), replacing a binding of
+    // the name there; `stable` outlives the binding.
+    Binding& declare(Symbol s, Value&& value, const SemaType* stable) {
+        Binding& b = scopes.put_innermost(s);
+        b.value = std::move(value);
+        b.declared = DeclaredType(*stable);
+        return b;
+    }
+    void enter_call() {
+        calls_.push_back(CallMark{scope_base_, visible_from_});
+        scope_base_ = static_cast<uint32_t>(scopes.size());
+        visible_from_ = scopes.used_;
+        scopes.push();
+    }
+    void leave_call() {
+        if (calls_.empty()) return;
+        // Every binding from the call's first one on is the call's own.
+        scopes.release_to(visible_from_);
+        scopes.starts_.resize(scope_base_);
+        scope_base_ = calls_.back().scope_base;
+        visible_from_ = calls_.back().visible_from;
+        calls_.pop_back();
+    }
+    const SemaType& keep_type(SemaType type) { return kept_types_.keep(std::move(type)); }
+
+    // ---- statements (statements.cpp) ---------------------------------------------
+    Done exec(const Stmt& stmt);
+    Done block(const StmtList& statements);
+    Done list(const StmtList& statements);
+    Done exec_var_decl(const Stmt::VarDecl& s);
+    bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
+    Done exec_console(const Stmt::Console& s);
+    Done exec_if(const Stmt::If& s);
+    Done exec_switch(const Stmt::Switch& s);
+    Done exec_while(const Stmt::While& s);
+    Done exec_do_while(const Stmt::DoWhile& s);
+    Done exec_for(const Stmt::For& s);
+    Done exec_foreach(const Stmt::ForEach& s);
+    Done exec_emit(const Stmt::Emit& s);
+    Done exec_throw(const Stmt::Throw& s);
+    Done exec_try(const Stmt::Try& s);
+    Done fail_done(RuntimeError e) {
+        error_ = std::move(e);
+        return Done::Fail;
+    }
+
+    // ---- assignments (assign.cpp) ------------------------------------------------
+    Done exec_assign(const Stmt::Assign& s);
+    Done assign_plain(const Stmt::Assign& s);
+    Done assign_indexed(const Stmt::Assign& s);
+    Done assign_member(const Stmt::Assign& s);
+    // Converts v to a declared type in place (most values fit already).
+    bool convert_into(Value& v, const SemaType& declared);
+
+    // ---- expressions (expressions.cpp) --------------------------------------------
+    bool eval_binary_chain(const Expr::Binary& top, Value& out);
+    bool binary_step(const Expr::Binary& node, Value& acc);
+    bool eval_unary(const Expr::Unary& e, Value& out);
+    bool eval_input(const Expr::InputCall& e, Value& out);
+    bool eval_fstring(const Expr::FString& e, Value& out);
+    bool eval_member(const Expr::Member& e, Value& out);
+    bool eval_index(const Expr::Index& e, Value& out);
+    bool eval_collection(const Expr::CollectionLit& e, Value& out);
+    bool eval_opt(const ExprPtr& e, Value& out) {
+        if (!e) {
+            out = Value();
+            return true;
+        }
+        return eval(*e, out);
+    }
+
+    // ---- calls (calls.cpp) ---------------------------------------------------------
+    // Evaluates the argument expressions onto args_; on failure args_ is back
+    // at its size before.
+    bool push_args(const std::vector<Expr>& args);
+    // A parameter default or a field initialiser, under a nesting limit of its
+    // own (they run before the call they belong to raises the depth).
+    bool eval_declared(const ExprPtr& e, uint64_t line, Value& out);
+    bool depth_exhausted() const;
+    // The protocol of a function call on args_[base...]; refs are the written
+    // arguments (plain variables are written back).
+    bool run_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
+                      const std::vector<Symbol>* arg_refs, uint64_t line, Value& out);
+    bool run_method(const FunctionDecl& m, const StructDecl* decl, const std::string& type_name,
+                    std::vector<std::pair<std::string, Value>>&& fields, Symbol receiver_var, size_t base,
+                    uint64_t line, Value& out);
+    // Binds the parameters from args_[base...] (self skipped for methods):
+    // false on a conversion failure, the rest left unbound.
+    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self);
+    Symbol ctor_temp_symbol(const StructDecl& decl, const Expr::Call& call);
+    // The declared type of `self` for a struct name (kept for the run).
+    const SemaType& struct_type(const std::string& name);
+
     RuntimeError error_;  // the error of the bool step that returned false
     Value ret_;           // the value of the emit being returned
+
+    // What enter_call replaced: the caller's scope base and first visible slot.
+    struct CallMark {
+        uint32_t scope_base;
+        uint32_t visible_from;
+    };
+    std::vector<CallMark> calls_;
+    uint32_t scope_base_ = 0;    // scopes.size() at the current call's entry
+    uint32_t visible_from_ = 0;  // first slot the current call sees (0 outside calls)
+    TypeStore kept_types_;
+
+    std::vector<Value> args_;                 // argument values of user calls being made
+    std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
+    std::string out_buf_;                     // console text being built
+    uint64_t declared_depth_ = 0;             // defaults and field initialisers being evaluated
+    std::vector<const FunctionDecl*> function_index_;  // by symbol
+    std::vector<const StructDecl*> struct_index_;      // by symbol
+    std::vector<uint8_t> indexed_;                     // by symbol: 1 function looked up, 2 struct, 3 both
+    const StructDecl* last_struct_ = nullptr;
+    struct MethodEntry {
+        const StructDecl* owner;
+        Symbol name;
+        const FunctionDecl* method;
+    };
+    std::vector<MethodEntry> methods_;  // methods looked up so far
+    std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
+    std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left
+    std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;
+    Symbol sym_self_ = kNoSymbol;
+    Symbol sym_init_ = kNoSymbol;
+    Symbol sym_math_ = kNoSymbol;
+    Symbol sym_E_ = kNoSymbol;
+    Symbol sym_PI_ = kNoSymbol;
 };
 
 // The dispatch of every call expression (conversions, constructors, user

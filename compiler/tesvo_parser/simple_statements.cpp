@@ -128,22 +128,35 @@ TESVO_NOINLINE void parse_indexed_assign(Parser& p, std::string_view target, Stm
                                   std::move(value), os, ts});
 }
 
-// `name.member op value`: one member level only.
+// `name.member++` / `name.member--` standing alone as a statement: the
+// `++` ends the statement (a `;`, a `}`, the end, or a new line follows).
+// Anything else (`p.x++ * 2`) stays an expression, as before.
+bool is_member_step(const Parser& p) {
+    const TokenKind k = p.peek_at(3);
+    if (k != TokenKind::PlusPlus && k != TokenKind::MinusMinus) return false;
+    const Token& after = p.peek_token(4);
+    return after.kind == TokenKind::Semicolon || after.kind == TokenKind::RBrace ||
+           after.kind == TokenKind::Eof || after.span.line > p.peek_token(3).span.line;
+}
+
+// `name.member op value` and `name.member++`/`--`: one member level only.
 TESVO_NOINLINE void parse_member_assign(Parser& p, std::string_view target, StmtList& out) {
     Span ts = p.advance().span;
     p.advance();  // `.`
     const Token& member = p.advance();
     const Token& op_tok = p.advance();
-    Expr rhs = parse_expression(p);
-    BinaryOp op;
+    const bool step = op_tok.kind == TokenKind::PlusPlus || op_tok.kind == TokenKind::MinusMinus;
+    Expr rhs = step ? Expr(Expr::IntLit{1, op_tok.span}) : parse_expression(p);
+    BinaryOp op = op_tok.kind == TokenKind::MinusMinus ? BinaryOp::Sub : BinaryOp::Add;
     Expr value;
-    if (compound_op(op_tok.kind, op)) {
+    if (step || compound_op(op_tok.kind, op)) {
         Expr lhs = Expr::Member{node_of(Expr::Var{std::string(target), ts}), member.text(), member.span};
         value = binary_node(op, std::move(lhs), std::move(rhs), op_tok.span);
     } else {
         value = std::move(rhs);
     }
-    p.match_kind(TokenKind::Semicolon);
+    // A step takes no `;`, like `x++` and `a[i]++`.
+    if (!step) p.match_kind(TokenKind::Semicolon);
     MemberTarget mt{Expr::Var{std::string(target), ts}, member.text()};
     out.emplace_back(Stmt::Assign{std::string(target), std::nullopt, std::move(mt), std::move(value),
                                   op_tok.span, ts});
@@ -224,7 +237,7 @@ void parse_simple_statement_into(Parser& p, std::string_view name, StmtList& out
         case TokenKind::LBracket:
             return parse_indexed_assign(p, name, out);
         case TokenKind::Dot:
-            if (p.peek_at(2) == TokenKind::Identifier && is_assign_op(p.peek_at(3)))
+            if (p.peek_at(2) == TokenKind::Identifier && (is_assign_op(p.peek_at(3)) || is_member_step(p)))
                 return parse_member_assign(p, name, out);
             return expression_statement(p, out);
         case TokenKind::Identifier:

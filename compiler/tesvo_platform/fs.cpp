@@ -3,6 +3,7 @@
 #include "tesvo_platform/fs.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,18 +21,50 @@ std::string system_error_text(int errnum) {
 
 PathResult canonical_path(const fs::path& path) {
     if (path.empty()) return {{}, system_error_text(ENOENT)};
+    if (path.native().find('\0') != std::string::npos) return {{}, system_error_text(EINVAL)};
     std::error_code ec;
     fs::path canon = fs::canonical(path, ec);
     if (ec) return {{}, ec.message()};
     return {std::move(canon), {}};
 }
 
+PathResult canonical_library_path(const fs::path& path) {
+    PathResult canon = canonical_path(path);
+    if (canon.ok()) return canon;
+    if (std::optional<fs::path> found = resolve_case_insensitive(path)) {
+        PathResult retry = canonical_path(*found);
+        if (retry.ok()) return retry;
+    }
+    return canon;
+}
+
+std::optional<std::string> file_extension(const fs::path& path) {
+    if (!path.has_filename()) return std::nullopt;
+    std::string name = path.filename().string();
+    if (name == "." || name == "..") return std::nullopt;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
 TextResult read_file_bytes(const fs::path& path) {
     int fd = -1;
+    // Non-blocking, so that opening a FIFO with no writer cannot hang; the
+    // flag is irrelevant once the file is known to be regular.
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return {{}, system_error_text(errno)};
+    // Only regular files: a device or a pipe can be endless, and reading one
+    // "whole" would grow memory without bound.
+    struct stat st {};
+    const int stat_error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (stat_error != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (stat_error != 0) return {{}, system_error_text(stat_error)};
+        if (S_ISDIR(st.st_mode)) return {{}, system_error_text(EISDIR)};
+        return {{}, std::string(kNotRegularFile)};
+    }
     TextResult result;
     char buffer[1 << 16];
     for (;;) {

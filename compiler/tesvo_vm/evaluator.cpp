@@ -14,6 +14,7 @@
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/text.hpp"
 #include "tesvo_vm/evaluator_internal.hpp"
+#include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
 
@@ -30,71 +31,6 @@ uint64_t values_per_element(const SemaType& type) {
     }
     return n;
 }
-
-// The loop variable's value for counter v.
-Value counter_value(double v) {
-    if (std::floor(v) == v && std::fabs(v) < 9e15) return Value::integer(static_cast<int64_t>(v));
-    return Value::float64(v);
-}
-
-// A bound or step that counter_value makes an Int, with room to add one more
-// step without leaving the exact integers of a double.
-bool whole_counter(double v) { return std::floor(v) == v && std::fabs(v) < 9e15; }
-
-const std::string& catch_kind(const CatchClause& c) {
-    static const std::string base = "Error";
-    if (c.error_ty.is(TypeKind::Struct) || c.error_ty.is(TypeKind::ErrorType)) return c.error_ty.name;
-    return base;
-}
-
-// The items a for-each visits, taken from a snapshot of the collection (the
-// held share keeps its payload unchanged whatever the body does).
-class ItemCursor {
-public:
-    explicit ItemCursor(Value coll) : coll_(std::move(coll)) {
-        switch (coll_.kind()) {
-            case ValueKind::String: case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
-            case ValueKind::Queue: case ValueKind::LinkedList:
-                break;
-            case ValueKind::Set: items_ = coll_.as_set().to_vector(); break;
-            case ValueKind::Map: items_ = coll_.as_map().keys(); break;
-            case ValueKind::Tree: items_.assign(coll_.as_tree().begin(), coll_.as_tree().end()); break;
-            default: items_.push_back(coll_); break;
-        }
-    }
-
-    bool next(Value& out) {
-        switch (coll_.kind()) {
-            case ValueKind::String: {
-                const std::string& s = coll_.as_string();
-                if (pos_ >= s.size()) return false;
-                out = Value::character(decode_utf8(s, pos_));
-                return true;
-            }
-            case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack: {
-                const std::vector<Value>& l = coll_.as_list();
-                if (pos_ >= l.size()) return false;
-                out = l[pos_++];
-                return true;
-            }
-            case ValueKind::Queue: case ValueKind::LinkedList: {
-                const std::deque<Value>& d = coll_.as_deque();
-                if (pos_ >= d.size()) return false;
-                out = d[pos_++];
-                return true;
-            }
-            default:
-                if (pos_ >= items_.size()) return false;
-                out = std::move(items_[pos_++]);
-                return true;
-        }
-    }
-
-private:
-    Value coll_;
-    std::vector<Value> items_;
-    size_t pos_ = 0;
-};
 
 }  // namespace
 
@@ -185,24 +121,24 @@ Evaluator::Done Evaluator::exec(const Stmt& stmt, size_t position) {
     if (trace_) trace_statement(stmt, position);
     const Stmt::Node& n = stmt.node;
     switch (n.index()) {
-        case 0: return exec_var_decl(*std::get_if<Stmt::VarDecl>(&n));
-        case 1: return exec_assign(*std::get_if<Stmt::Assign>(&n));
-        case 2: return exec_console(*std::get_if<Stmt::Console>(&n));
-        case 3: {
+        case kStmtKind<Stmt::VarDecl>: return exec_var_decl(*std::get_if<Stmt::VarDecl>(&n));
+        case kStmtKind<Stmt::Assign>: return exec_assign(*std::get_if<Stmt::Assign>(&n));
+        case kStmtKind<Stmt::Console>: return exec_console(*std::get_if<Stmt::Console>(&n));
+        case kStmtKind<Stmt::ExprStmt>: {
             Value v;
             return eval(std::get_if<Stmt::ExprStmt>(&n)->expr, v) ? Done::Normal : Done::Fail;
         }
-        case 4: return exec_if(*std::get_if<Stmt::If>(&n));
-        case 5: return exec_switch(*std::get_if<Stmt::Switch>(&n));
-        case 6: return exec_while(*std::get_if<Stmt::While>(&n));
-        case 7: return exec_do_while(*std::get_if<Stmt::DoWhile>(&n));
-        case 8: return exec_for(*std::get_if<Stmt::For>(&n));
-        case 9: return exec_foreach(*std::get_if<Stmt::ForEach>(&n));
-        case 10: return Done::Break;
-        case 11: return Done::Continue;
-        case 12: return exec_emit(*std::get_if<Stmt::Emit>(&n));
-        case 13: return exec_try(*std::get_if<Stmt::Try>(&n));
-        case 14: return exec_throw(*std::get_if<Stmt::Throw>(&n));
+        case kStmtKind<Stmt::If>: return exec_if(*std::get_if<Stmt::If>(&n));
+        case kStmtKind<Stmt::Switch>: return exec_switch(*std::get_if<Stmt::Switch>(&n));
+        case kStmtKind<Stmt::While>: return exec_while(*std::get_if<Stmt::While>(&n));
+        case kStmtKind<Stmt::DoWhile>: return exec_do_while(*std::get_if<Stmt::DoWhile>(&n));
+        case kStmtKind<Stmt::For>: return exec_for(*std::get_if<Stmt::For>(&n));
+        case kStmtKind<Stmt::ForEach>: return exec_foreach(*std::get_if<Stmt::ForEach>(&n));
+        case kStmtKind<Stmt::Break>: return Done::Break;
+        case kStmtKind<Stmt::Continue>: return Done::Continue;
+        case kStmtKind<Stmt::Emit>: return exec_emit(*std::get_if<Stmt::Emit>(&n));
+        case kStmtKind<Stmt::Try>: return exec_try(*std::get_if<Stmt::Try>(&n));
+        case kStmtKind<Stmt::Throw>: return exec_throw(*std::get_if<Stmt::Throw>(&n));
         default: return Done::Normal;
     }
 }
@@ -311,27 +247,13 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_member_assign(const Stmt::Assign&
     const MemberTarget& m = *s.member;
     const Expr::Var* var = m.object.get_if<Expr::Var>();
     if (!var)
-        return fail(RuntimeError::make("TQ90", "Error", "campo asignable debe pertenecer a una variable",
-                                       s.span.line));
+        return fail(member_target_error(s.span.line));
     const Symbol object = sym(*var);
     Value obj = interp_.read_variable(object);
     if (!obj.is(ValueKind::Struct)) return Done::Normal;
     Value v;
     if (!eval(s.value, v)) return Done::Fail;
-    const bool mirror = object == sym_self_;
-    Value field_copy = mirror ? v : Value();
-    Binding* b = interp_.find_binding_mut(object);
-    if (b && b->value.same_payload(obj)) {
-        // Nothing replaced the struct meanwhile: change the binding's own
-        // payload, uncopied when it is no longer shared.
-        obj = Value();
-        b->value.struct_mut().set_field(m.name, std::move(v));
-    } else {
-        obj.struct_mut().set_field(m.name, std::move(v));
-        interp_.assign_variable(object, std::move(obj));
-    }
-    // Inside a method the fields are variables too: keep them in step.
-    if (mirror) interp_.assign_variable(interp_.symbols.intern(m.name), std::move(field_copy));
+    store_member(interp_, object, object == sym_self_, m.name, std::move(obj), std::move(v));
     return Done::Normal;
 }
 
@@ -353,17 +275,12 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_console(const Stmt::Console& s) {
                 append_display(out_buf_, v);
             }
             if (s.op == ConsoleOp::Println) out_buf_.push_back('\n');
-            std::ostream& out = *interp_.out;
-            out.write(out_buf_.data() + base, static_cast<std::streamsize>(out_buf_.size() - base));
-            out.flush();
+            console_write(interp_, std::string_view(out_buf_).substr(base));
             out_buf_.resize(base);
             if (base == 0 && out_buf_.capacity() > (size_t{1} << 20)) out_buf_.shrink_to_fit();
             return Done::Normal;
         }
-        case ConsoleOp::Clear:
-            // Only the process's own console is ever cleared.
-            if (interp_.out == &std::cout) clear_screen();
-            return Done::Normal;
+        case ConsoleOp::Clear: console_clear(interp_); return Done::Normal;
         case ConsoleOp::Pause: {
             std::optional<std::string> message;
             if (!s.args.empty()) {
@@ -373,8 +290,7 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_console(const Stmt::Console& s) {
             }
             std::optional<std::string_view> view;
             if (message) view = *message;
-            if (interp_.out == &std::cout && in_ == &std::cin) pause(view);
-            else pause_on(*in_, false, *interp_.out, view);
+            console_pause(interp_, *in_, view);
             return Done::Normal;
         }
     }
@@ -414,16 +330,12 @@ TESVO_NOINLINE bool Evaluator::label_matches(const CaseLabel& label, const Value
     Value low;
     if (!eval(label.value, low)) return false;
     if (!label.is_range) {
-        hit = loose_equals(subject, low);
+        hit = case_matches(subject, low);
         return true;
     }
     Value high;
     if (!eval(label.high, high)) return false;
-    // Char is no number here, so character ranges never match.
-    const std::optional<double> x = value_into_number(subject);
-    const std::optional<double> lo = value_into_number(std::move(low));
-    const std::optional<double> hi = value_into_number(std::move(high));
-    hit = x && lo && hi && *lo <= *x && *x <= *hi;
+    hit = case_in_range(subject, std::move(low), std::move(high));
     return true;
 }
 
@@ -476,35 +388,29 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_do_while(const Stmt::DoWhile& s) 
 
 TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
     BlockScope loop(*this);
-    double start = 0.0;
-    double end = 0.0;
-    double step = 1.0;
+    CountedRange range;
     {
         Value v;
         if (!eval(s.start, v)) return Done::Fail;
-        start = value_into_number(std::move(v)).value_or(0.0);
+        range.start = CountedRange::bound(std::move(v));
         if (!eval(s.end, v)) return Done::Fail;
-        end = value_into_number(std::move(v)).value_or(0.0);
+        range.end = CountedRange::bound(std::move(v));
         if (s.step) {
             if (!eval(*s.step, v)) return Done::Fail;
-            step = value_into_number(std::move(v)).value_or(0.0);
+            range.step = CountedRange::bound(std::move(v));
         }
     }
-    if (step == 0.0) return Done::Normal;
-    // A NaN bound or step would never end the loop: it runs no iteration.
-    if (std::isnan(start) || std::isnan(end) || std::isnan(step)) return Done::Normal;
+    if (!range.runs()) return Done::Normal;
 
     const Symbol var = sym(s.var, s.sym);
     const Binding* outer = interp_.find_binding(var);
     const SemaType& counter_type = outer ? outer->declared.type() : plain_type(TypeKind::Int);
     // The loop's scope stays open while it runs, and so does the binding.
-    Binding& counter = interp_.declare(var, counter_value(start), &counter_type);
-    if (whole_counter(start) && whole_counter(end) && whole_counter(step)) {
-        // Whole bounds and step well inside the doubles' exact range: the
-        // same walk in integers (every value is an Int counter, none repeats).
-        const int64_t last = static_cast<int64_t>(end);
-        const int64_t by = static_cast<int64_t>(step);
-        for (int64_t k = static_cast<int64_t>(start); by > 0 ? k <= last : k >= last; k += by) {
+    Binding& counter = interp_.declare(var, counter_value(range.start), &counter_type);
+    if (range.whole()) {
+        const int64_t last = static_cast<int64_t>(range.end);
+        const int64_t by = static_cast<int64_t>(range.step);
+        for (int64_t k = static_cast<int64_t>(range.start); by > 0 ? k <= last : k >= last; k += by) {
             counter.value = Value::integer(k);
             // The type too: a method called on self may have retyped the name.
             counter.declared = DeclaredType(counter_type);
@@ -514,18 +420,14 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_for(const Stmt::For& s) {
         }
         return Done::Normal;
     }
-    double current = start;
-    while (!((step > 0 && end < current) || (step < 0 && end > current))) {
+    for (double current = range.start; !range.past_end(current);) {
         // The body's own assignments to the variable do not carry over.
         counter.value = counter_value(current);
         counter.declared = DeclaredType(counter_type);
         const Done d = block(s.body);
         if (d == Done::Break) break;
         if (d == Done::Return || d == Done::Fail) return d;
-        const double next = current + step;
-        // A step lost in the counter's rounding would repeat one value forever.
-        if (next == current) break;
-        current = next;
+        if (!range.advance(current)) break;
     }
     return Done::Normal;
 }
@@ -567,17 +469,12 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_emit(const Stmt::Emit& s) {
 TESVO_NOINLINE Evaluator::Done Evaluator::exec_throw(const Stmt::Throw& s) {
     Value v;
     if (!eval(s.value, v)) return Done::Fail;
-    if (v.is(ValueKind::Error)) {
-        const ErrorVal& e = v.as_error();
-        return fail(make_thrown_error(e.name, e.message, s.span.line));
-    }
-    return fail(make_thrown_error("Error", value_to_display(v), s.span.line));
+    return fail(thrown_error(v, s.span.line));
 }
 
 TESVO_NOINLINE Evaluator::Done Evaluator::run_catch(const CatchClause& clause, RuntimeError&& error) {
     BlockScope scope(*this);
-    interp_.declare(sym(clause.var, clause.sym), Value::error(std::move(error.kind), std::move(error.message)),
-                    &clause.error_ty);
+    interp_.declare(sym(clause.var, clause.sym), caught_value(std::move(error)), &clause.error_ty);
     return block(clause.body);
 }
 
@@ -586,8 +483,7 @@ TESVO_NOINLINE Evaluator::Done Evaluator::exec_try(const Stmt::Try& s) {
     if (pending == Done::Fail) {
         const CatchClause* clause = nullptr;
         for (const CatchClause& c : s.catches) {
-            const std::string& kind = catch_kind(c);
-            if (kind == "Error" || kind == error_.kind) {
+            if (catch_matches(c.error_ty, error_.kind)) {
                 clause = &c;
                 break;
             }

@@ -13,6 +13,7 @@
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
+#include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
 
@@ -67,12 +68,6 @@ public:
 
     // coerce_to_type to a declared type; failures are TQ60 with line 0.
     static Result<Value> coerce_declared(Value value, const SemaType& declared);
-
-    // Stores `value` at container[i1][i2]...: every level must be an Array or
-    // a Vector (TQ90) and every position in range (TQ11). On failure the
-    // container is unchanged.
-    static Status assign_nested_index(Value& container, const Value* indexes, size_t count, Value value,
-                                      uint64_t line);
 
 private:
     friend class BlockScope;
@@ -246,12 +241,11 @@ private:
     Symbol sym(const Expr::Var& v) { return sym(v.name, v.sym); }
     Symbol ctor_temp_symbol(const Expr::Call& call, const std::string& type_name, uint64_t line);
 
-    enum class Callee : uint8_t { Unresolved, Cast, ErrorCtor, Collection, Struct, Function, Nothing };
-    // What a called name means (cached by symbol); decl is the function or struct.
+    // What a called name means (classify_callee, cached by symbol).
     struct CalleeInfo {
-        Callee kind = Callee::Unresolved;
+        bool resolved = false;
         bool body_scope = false;  // Function: needs_body_scope
-        const void* decl = nullptr;
+        CalleeClass callee;
     };
     CalleeInfo callee_info(Symbol s, const std::string& name);
 

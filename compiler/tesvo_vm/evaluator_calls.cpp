@@ -193,46 +193,35 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
 }
 
 Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {
-    if (s < callee_cache_.size() && callee_cache_[s].kind != Callee::Unresolved) return callee_cache_[s];
+    if (s < callee_cache_.size() && callee_cache_[s].resolved) return callee_cache_[s];
     if (s >= callee_cache_.size()) callee_cache_.resize(std::max<size_t>(interp_.symbols.limit(), size_t(s) + 1));
     CalleeInfo& k = callee_cache_[s];
-    if (is_primitive_type_name(name)) {
-        k.kind = Callee::Cast;
-    } else if (is_error_kind_name(name)) {
-        k.kind = Callee::ErrorCtor;
-    } else if (is_collection_type_name(name)) {
-        k.kind = Callee::Collection;
-    } else if (const StructDecl* d = interp_.find_struct(s)) {  // a struct wins over a function
-        k.kind = Callee::Struct;
-        k.decl = d;
-    } else if (const FunctionDecl* f = interp_.find_function(s)) {
-        k.kind = Callee::Function;
-        k.decl = f;
-        k.body_scope = needs_body_scope(*f, nullptr);
-    } else {
-        k.kind = Callee::Nothing;
-    }
+    k.callee = classify_callee(interp_, s, name);
+    k.resolved = true;
+    if (k.callee.kind == CalleeKind::Function) k.body_scope = needs_body_scope(*k.callee.function, nullptr);
     return k;
 }
 
 bool Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out) {
     const Symbol s = sym(callee);
     const CalleeInfo c = callee_info(s, callee.name);
-    switch (c.kind) {
-        case Callee::Function:
-            return call_user_function(*static_cast<const FunctionDecl*>(c.decl), c.body_scope, call.args, line, out);
-        case Callee::Struct: return construct(*static_cast<const StructDecl*>(c.decl), call, line, out);
-        case Callee::Cast: return call_cast(callee, call.args, line, out);
-        case Callee::ErrorCtor: {
+    switch (c.callee.kind) {
+        case CalleeKind::Function:
+            return call_user_function(*c.callee.function, c.body_scope, call.args, line, out);
+        case CalleeKind::Struct: return construct(*c.callee.structure, call, line, out);
+        case CalleeKind::Cast: return call_cast(callee, call.args, line, out);
+        case CalleeKind::ErrorCtor: {
             // Only the message argument is evaluated.
             Value v;
             if (!call.args.empty() && !eval(call.args[0], v)) return false;
-            out = Value::error(callee.name, call.args.empty() ? std::string() : value_to_display(v));
+            out = error_constructed(callee.name, call.args.empty() ? nullptr : &v);
             return true;
         }
-        case Callee::Collection: out = empty_collection(callee.name); return true;
-        default: out = Value(); return skip_args(call.args);
+        case CalleeKind::Collection: out = empty_collection(callee.name); return true;
+        case CalleeKind::Nothing: break;
     }
+    out = Value();
+    return skip_args(call.args);
 }
 
 TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line,

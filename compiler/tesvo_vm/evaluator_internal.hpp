@@ -5,10 +5,12 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/builtin_names.hpp"
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/evaluator.hpp"
+#include "tesvo_vm/node_kinds.hpp"
 #include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
@@ -77,9 +79,9 @@ inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
 inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
     const Expr::Node& n = expr.node;
     switch (n.index()) {
-        case 0: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
-        case 2: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
-        case 6: {
+        case kExprKind<Expr::IntLit>: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
+        case kExprKind<Expr::DoubleLit>: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
+        case kExprKind<Expr::Var>: {
             const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&n)));
             if (b) out = b->value;
             else out = Value();
@@ -88,8 +90,6 @@ inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
         default: return eval(expr, out);
     }
 }
-
-inline bool is_true(const Value& v) { return v.is(ValueKind::Bool) && v.as_bool(); }
 
 RuntimeError call_depth_error(uint64_t line);
 

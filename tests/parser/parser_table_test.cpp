@@ -194,7 +194,7 @@ const Case kStatements[] = {
      "Assign(self member(self.x) = Pow(self.x, 2)); Expr(Call(f; 1))",
      {}},
     {"TerminatorsOfIdentifierStatements", "x = 1;\nx++;\nf(1);\np.x++\np.a.b = 1",
-     "Assign(x = 1); Assign(x = Add(x, 1)); Expr(Call(f; 1)); Expr(Add(p.x, 1)); Expr(p.a.b)",
+     "Assign(x = 1); Assign(x = Add(x, 1)); Expr(Call(f; 1)); Assign(p member(p.x) = Add(p.x, 1)); Expr(p.a.b)",
      {"TQ90 2:4+1 se esperaba sentencia válida, se encontró ''",
       "TQ90 3:5+1 se esperaba sentencia válida, se encontró ''",
       "TQ90 5:7+1 se esperaba sentencia válida, se encontró ''",
@@ -381,6 +381,11 @@ INSTANTIATE_TEST_SUITE_P(Directives, ParseTable, ::testing::ValuesIn(kDirectives
 const Case kMends[] = {
     {"ConsoleInputKeepsFollowingComma", "Console.println(Console.input(p), x)\ny = f(Console.input(), 2)",
      "Println(Input(p), x); Assign(y = Call(f; Input(), 2))", {}},
+    {"MemberIncrementAndDecrementStatements", "p.x++\nself.n--\nthis.w++;\nq = p.x++\np.x++ * 2\nif c { p.y-- }",
+     "Assign(p member(p.x) = Add(p.x, 1)); Assign(self member(self.n) = Sub(self.n, 1)); "
+     "Assign(self member(self.w) = Add(self.w, 1)); Assign(q = Add(p.x, 1)); Expr(Mul(Add(p.x, 1), 2)); "
+     "If(c){Assign(p member(p.y) = Sub(p.y, 1))}",
+     {"TQ90 3:9+1 se esperaba sentencia válida, se encontró ''"}},
     {"IndexedIncrementAndDecrement", "a[i]++\nb[i][j]--",
      "Assign(a idx[i] = Add(Index(a, i), 1)); Assign(b idx[i, j] = Sub(Index(Index(b, i), j), 1))", {}},
     {"IndexedTargetWithoutOperatorIsExpression", "a[0].push(x)\nm[k].v = 1\na[0] := 1\nf(a[0])",

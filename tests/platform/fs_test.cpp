@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tesvo_platform/fs.hpp"
 
 namespace tesvo {
@@ -85,6 +87,22 @@ TEST(FsTest, ReadTextFileReportsTheFailure) {
     fs::create_directories(dir.path() / "carpeta.tes");
     EXPECT_EQ(read_text_file(dir.path() / "carpeta.tes").error, "Is a directory");
     EXPECT_EQ(read_text_file(dir.path() / "no.tes").error, "No such file or directory");
+}
+
+// Devices and pipes could be endless (or block on open): only regular files
+// are read, and the reader says why it refused.
+TEST(FsTest, ReadsOnlyRegularFiles) {
+    TempDir dir;
+    fs::path fifo = dir.path() / "tubo.tes";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "cero.tes");
+    for (const fs::path& p : {fifo, dir.path() / "cero.tes", fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        TextResult r = read_file_bytes(p);
+        EXPECT_EQ(r.error, kNotRegularFile) << p;
+        EXPECT_TRUE(r.text.empty()) << p;
+    }
+    fs::path file = dir.write("real.tes", "x = 1");
+    EXPECT_EQ(read_file_bytes(file).text, "x = 1");
 }
 
 TEST(FsTest, WriteThenRead) {

@@ -2,6 +2,7 @@
 // evaluated, errors, and copy semantics when values share their payload.
 #include "vm_test_support.hpp"
 
+#include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_vm/evaluator.hpp"
 #include "tesvo_vm/evaluator_internal.hpp"
@@ -99,7 +100,7 @@ TEST(IndexedAssignment, NestedStoreLeavesContainerOnFailure) {
                                 Value::vector({Value::integer(3)})});
     const Value copy = grid;
     Value bad_last[] = {Value::integer(1), Value::integer(1)};
-    Status st = Evaluator::assign_nested_index(grid, bad_last, 2, Value::integer(9), 4);
+    Status st = assign_nested_index(grid, bad_last, 2, Value::integer(9), 4);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().code, "TQ11");
     EXPECT_EQ(st.error().line, 4u);
@@ -107,7 +108,7 @@ TEST(IndexedAssignment, NestedStoreLeavesContainerOnFailure) {
     EXPECT_EQ(grid.use_count(), 2u);
 
     Value ok_path[] = {Value::integer(0), Value::float64(1.7)};
-    ASSERT_TRUE(Evaluator::assign_nested_index(grid, ok_path, 2, Value::string("x"), 4).ok());
+    ASSERT_TRUE(assign_nested_index(grid, ok_path, 2, Value::string("x"), 4).ok());
     EXPECT_EQ(grid.as_list()[0].as_list()[1].as_string(), "x");
     EXPECT_EQ(copy.as_list()[0].as_list()[1].as_int(), 2);
     // The untouched row is still shared with the copy.
