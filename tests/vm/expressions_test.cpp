@@ -8,8 +8,11 @@
 namespace tesvo::test {
 namespace {
 
-TEST(Expressions, ShortCircuitAndUnusualOperands) {
-    run_cases({
+using Expressions = BackendTest;
+TESVO_ON_EVERY_BACKEND(Expressions);
+
+TEST_P(Expressions, ShortCircuitAndUnusualOperands) {
+    run_cases(GetParam(), {
         {"&& and || skip their right operand",
          R"(func ruido() -> bool { Console.println("evaluado") emit -> true }
             bool a = false && ruido();
@@ -30,8 +33,8 @@ TEST(Expressions, ShortCircuitAndUnusualOperands) {
     });
 }
 
-TEST(Expressions, IndexAndMemberAccess) {
-    run_cases({
+TEST_P(Expressions, IndexAndMemberAccess) {
+    run_cases(GetParam(), {
         {"string positions count characters", R"(string s = "aéb"; Console.println(s[1], s[2]))", "éb\n", ""},
         {"past the last character is TQ11 at the index's line", "string s = \"aéb\";\nConsole.println(\n s[3])",
          "", "error[TQ42]: Error no capturado: [TQ11] Índice fuera de rango (línea 3)"},
@@ -60,8 +63,8 @@ Console.println(math.E, " ", math.PI))",
     });
 }
 
-TEST(Expressions, InputInterpolationAndLiterals) {
-    run_cases({
+TEST_P(Expressions, InputInterpolationAndLiterals) {
+    run_cases(GetParam(), {
         {"input strips every trailing CR and LF; end of input gives empty text",
          R"(string a = Console.input("> "); string b = Console.input(); string c = Console.input();
             Console.println("[", a, "][", b, "][", c, "]"))",
@@ -84,7 +87,7 @@ TEST(Expressions, InputInterpolationAndLiterals) {
 
 // Left-nested chains are walked in a loop: a chain of a million terms runs
 // on a stack far too small for recursion over it.
-TEST(Expressions, MillionTermChainOnASmallStack) {
+TEST_P(Expressions, MillionTermChainOnASmallStack) {
     std::string src = "int total = 1";
     src.reserve(4'000'100);
     for (int i = 1; i < 1'000'000; ++i) src += (i % 3 == 0) ? " - 1" : " + 1";
@@ -92,7 +95,7 @@ TEST(Expressions, MillionTermChainOnASmallStack) {
     for (int i = 0; i < 200'000; ++i) src += " && true";
     src += ";\nConsole.println(total, \" \", b)\n";
     std::vector<Program> programs = checked_programs(src);
-    Interpreter interp = make_interpreter(false, false);
+    Interpreter interp = interpreter_for(GetParam());
     std::ostringstream out;
     interp.out = &out;
     std::ostringstream err;
@@ -103,13 +106,13 @@ TEST(Expressions, MillionTermChainOnASmallStack) {
     EXPECT_TRUE(interp.errors.empty());
 }
 
-TEST(Expressions, LongElseIfChainOnASmallStack) {
+TEST_P(Expressions, LongElseIfChainOnASmallStack) {
     std::string src = "int x = 4999;\nif x == 0 { Console.println(0) }";
     for (int i = 1; i < 5000; ++i)
         src += " else if x == " + std::to_string(i) + " { Console.println(" + std::to_string(i) + ") }";
     src += " else { Console.println(\"ninguno\") }\n";
     std::vector<Program> programs = checked_programs(src);
-    Interpreter interp = make_interpreter(false, false);
+    Interpreter interp = interpreter_for(GetParam());
     std::ostringstream out;
     interp.out = &out;
     std::ostringstream err;
