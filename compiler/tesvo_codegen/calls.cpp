@@ -73,7 +73,7 @@ bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self) {
         Value v;
         if (k < end) {
             v = std::move(args_[k++]);
-            if (!convert_into(v, p.ty)) return false;
+            if (!coerce_into(v, p.ty)) return false;
         }
         declare(s, std::move(v), &p.ty);
     }
