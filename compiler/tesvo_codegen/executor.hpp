@@ -22,9 +22,6 @@
 
 namespace tesvo {
 
-// A user call made while this many are running fails with TQ92.
-inline constexpr uint64_t kExecutorMaxCallDepth = 5000;
-
 class Executor;
 
 // The dispatch of every call expression (conversions, constructors, user

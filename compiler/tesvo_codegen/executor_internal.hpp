@@ -48,11 +48,4 @@ private:
     Executor* ex_;
 };
 
-// Array ... Graph, and Struct: what a call writes back to a plain-variable argument.
-inline bool written_back_kind(const Value& v) {
-    return (v.kind() >= ValueKind::Array && v.kind() <= ValueKind::Graph) || v.is(ValueKind::Struct);
-}
-
-RuntimeError call_depth_error(uint64_t line);
-
 }  // namespace tesvo

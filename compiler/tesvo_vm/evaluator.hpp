@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/tree_walker.hpp"
@@ -17,9 +18,6 @@
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
-
-// A user call made while this many are running fails with TQ92.
-inline constexpr uint64_t kMaxCallDepth = 5000;
 
 // Fills every `sym` slot of the trees with the interner's ids, so that running
 // them never looks a name up by its text. Walks with explicit stacks: a
@@ -67,7 +65,6 @@ public:
 private:
     friend class TreeWalker<Evaluator>;
     friend class BlockScope;
-    friend class CallFrame;
 
     // The registered struct of a struct value's type name, with the type of
     // `self` in its methods; null when no struct has that name.
@@ -141,6 +138,10 @@ private:
                        uint64_t line, Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
+    // The receiver binding whose fields the method may borrow instead of
+    // copying them (field lending: see evaluator_calls.cpp), or null.
+    Binding* field_loan(const StructInfo::Method& method, const StructDecl& decl, const Value& receiver,
+                        Symbol receiver_sym);
     bool call_method(const StructInfo::Method& m, const StructInfo& info, Value receiver, Symbol receiver_sym,
                      size_t base, uint64_t line, Value& out);
     // Whether the body needs a scope of its own (see run_body).
