@@ -15,6 +15,7 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/types.hpp"
+#include "tesvo_codegen/builtins_cache.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/tree_walker.hpp"
@@ -58,6 +59,8 @@ public:
     Interner symbols;
     std::ostream* out;
     std::istream* in;
+    // What the built-in call dispatch has looked up per name (builtins.cpp).
+    BuiltinCallCache builtin_calls;
 
     // ---- declarations and run --------------------------------------------------
     // Refills functions and structs: the first declaration of a name wins

@@ -13,11 +13,16 @@
 
 namespace tesvo {
 
+// Which text a failed bool(text) quotes: tesvoi shows the trimmed text, the
+// compile-and-run executor the text as it was given.
+enum class BoolCastQuote : uint8_t { Trimmed, AsGiven };
+
 // An explicit conversion call such as int(x): only args[0] counts (Void when
 // absent). Fails with TQ12 "ErrorValidacion" and `line`.
 Result<Value> cast_to_type(std::string_view name, std::vector<Value> args, uint64_t line);
 // The same conversion of one value.
-Result<Value> cast_value(std::string_view name, Value v, uint64_t line);
+Result<Value> cast_value(std::string_view name, Value v, uint64_t line,
+                         BoolCastQuote quote = BoolCastQuote::Trimmed);
 
 // The conversion of a value to the declared type of the place it is stored in.
 // A failure is TQ60 "ErrorConversion" with coerce_message's text and `line`
