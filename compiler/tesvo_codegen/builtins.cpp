@@ -154,13 +154,13 @@ BuiltinCallCache::~BuiltinCallCache() = default;
 BuiltinCallCache::BuiltinCallCache(BuiltinCallCache&&) noexcept = default;
 BuiltinCallCache& BuiltinCallCache::operator=(BuiltinCallCache&&) noexcept = default;
 
-BuiltinCallee BuiltinCallCache::callee(const Interner& names, Symbol s) {
+BuiltinCallee BuiltinCallCache::look_up_callee(const Interner& names, Symbol s) {
     uint8_t& k = slot_for(callees_, names, s);
     if (k == 0) k = static_cast<uint8_t>(classify(names.name(s)));
     return static_cast<BuiltinCallee>(k);
 }
 
-int BuiltinCallCache::module_index(const Interner& names, Symbol s) {
+int BuiltinCallCache::look_up_module(const Interner& names, Symbol s) {
     int8_t& k = slot_for(modules_, names, s);
     if (k == 0) {
         k = 1;
@@ -176,18 +176,11 @@ ModuleFn BuiltinCallCache::module_function(const Interner& names, int module, Sy
     return static_cast<ModuleFn>(k - 1);
 }
 
-MethodName BuiltinCallCache::method(const Interner& names, Symbol s) {
+MethodName BuiltinCallCache::look_up_method(const Interner& names, Symbol s) {
     uint16_t& k = slot_for(methods_, names, s);
     if (k == 0) k = static_cast<uint16_t>(static_cast<uint16_t>(method_name_id(names.name(s))) + 1);
     return static_cast<MethodName>(k - 1);
 }
-
-std::vector<Value>& BuiltinCallCache::acquire_args() {
-    if (arg_depth_ == arg_lists_.size()) arg_lists_.push_back(std::make_unique<std::vector<Value>>());
-    return *arg_lists_[arg_depth_++];
-}
-
-void BuiltinCallCache::release_args() { arg_lists_[--arg_depth_]->clear(); }
 
 // ---- conversions and constructors -------------------------------------------------------------
 

@@ -7,7 +7,7 @@ namespace tesvo {
 Result<Value> call_module_function(Executor& ex, ModuleFn fn, std::vector<Value>& args, uint64_t line) {
     // The executor keeps the library's state in members of its own: the
     // library reads them and advances the random state of a copy.
-    LibraryState state;
+    LibraryState& state = ex.builtin_calls.library();
     state.start = ex.start_time;
     state.rng_state = ex.rng_state;
     state.out = ex.out;

@@ -85,6 +85,18 @@ TEST_P(Expressions, InputInterpolationAndLiterals) {
     });
 }
 
+// The program's output when run on a thread whose stack is far too small for
+// recursion over the program's length.
+std::string run_on_small_stack(Interpreter& interp, const std::string& src) {
+    std::vector<Program> programs = checked_programs(src);
+    std::ostringstream out;
+    interp.out = &out;
+    std::ostringstream err;
+    ThreadRun t = run_on_thread(size_t{256} * 1024, "vm-small", [&] { run_program(interp, programs, RunIo{&err, nullptr}); });
+    EXPECT_EQ(t.outcome, ThreadOutcome::Finished);
+    return out.str();
+}
+
 // Left-nested chains are walked in a loop: a chain of a million terms runs
 // on a stack far too small for recursion over it.
 TEST_P(Expressions, MillionTermChainOnASmallStack) {
@@ -94,15 +106,9 @@ TEST_P(Expressions, MillionTermChainOnASmallStack) {
     src += ";\nbool b = true";
     for (int i = 0; i < 200'000; ++i) src += " && true";
     src += ";\nConsole.println(total, \" \", b)\n";
-    std::vector<Program> programs = checked_programs(src);
     Interpreter interp = interpreter_for(GetParam());
-    std::ostringstream out;
-    interp.out = &out;
-    std::ostringstream err;
-    ThreadRun t = run_on_thread(size_t{256} * 1024, "vm-small", [&] { run_program(interp, programs, RunIo{&err, nullptr}); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
     // 666 666 additions of the 999 999 operators, 333 333 subtractions.
-    EXPECT_EQ(out.str(), "333334 true\n");
+    EXPECT_EQ(run_on_small_stack(interp, src), "333334 true\n");
     EXPECT_TRUE(interp.errors.empty());
 }
 
@@ -111,14 +117,8 @@ TEST_P(Expressions, LongElseIfChainOnASmallStack) {
     for (int i = 1; i < 5000; ++i)
         src += " else if x == " + std::to_string(i) + " { Console.println(" + std::to_string(i) + ") }";
     src += " else { Console.println(\"ninguno\") }\n";
-    std::vector<Program> programs = checked_programs(src);
     Interpreter interp = interpreter_for(GetParam());
-    std::ostringstream out;
-    interp.out = &out;
-    std::ostringstream err;
-    ThreadRun t = run_on_thread(size_t{256} * 1024, "vm-small", [&] { run_program(interp, programs, RunIo{&err, nullptr}); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
-    EXPECT_EQ(out.str(), "4999\n");
+    EXPECT_EQ(run_on_small_stack(interp, src), "4999\n");
     EXPECT_TRUE(interp.scopes.empty());
 }
 
