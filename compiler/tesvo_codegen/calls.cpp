@@ -2,10 +2,12 @@
 // constructors: the depth guard, parameter binding with conversion, the body,
 // write-back of collections and structs passed as plain variables, and the
 // receiver written back with the self mirror.
+#include <algorithm>
 #include <string>
 
 #include "tesvo_codegen/executor.hpp"
 #include "tesvo_codegen/executor_internal.hpp"
+#include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/symbol_binding.hpp"
 
@@ -59,7 +61,7 @@ TESVO_NOINLINE bool Executor::eval_declared(const ExprPtr& e, uint64_t line, Val
     return ok;
 }
 
-bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self) {
+bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted) {
     size_t k = base;
     const size_t end = args_.size();
     for (const Param& p : f.params) {
@@ -67,8 +69,10 @@ bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self) {
         if (skip_self && s == sym_self_) continue;
         Value v;
         if (k < end) {
+            const size_t pos = k - base;
             v = std::move(args_[k++]);
-            if (!coerce_into(v, p.ty)) return false;
+            const bool fits = pos < 64 && ((fitted >> pos) & 1);
+            if (!fits && !coerce_into(v, p.ty)) return false;
         }
         declare(s, std::move(v), &p.ty);
     }
@@ -89,6 +93,32 @@ bool Executor::push_defaults(const FunctionDecl& f, size_t written, bool skip_se
     return true;
 }
 
+// The visible binding of a name when no call can see it: a local of the
+// current call or of a block, not of the top-level scope.
+Binding* Executor::hidden_local(Symbol s) {
+    if (s == kNoSymbol || s >= scopes.top_.size()) return nullptr;
+    ScopeStack::Slot* t = scopes.top_[s];
+    if (!t || t->index < visible_from_) return nullptr;  // a top-level binding seen from a call
+    const uint32_t first_end = scopes.starts_.size() > 1 ? scopes.starts_[1] : scopes.used_;
+    return t->index >= first_end ? &t->binding : nullptr;
+}
+
+// The arguments (one bit per position) that are lists read from a variable of
+// the very parameter's declared Array or Vector type: stored there, they were
+// converted to it already, so binding them skips the element-wise check.
+uint64_t Executor::converted_args(const FunctionDecl& f, size_t base, const std::vector<Expr>& arg_exprs) {
+    uint64_t bits = 0;
+    const size_t n = std::min({arg_exprs.size(), f.params.size(), args_.size() - base, size_t{64}});
+    for (size_t i = 0; i < n; ++i) {
+        const SemaType& t = f.params[i].ty;
+        if (!t.is(TypeKind::Vector) && !t.is(TypeKind::Array)) continue;
+        const Expr::Var* v = arg_exprs[i].get_if<Expr::Var>();
+        const Binding* b = v ? lookup(sym(*v)) : nullptr;
+        if (b && b->value.same_payload(args_[base + i]) && b->declared.type() == t) bits |= uint64_t{1} << i;
+    }
+    return bits;
+}
+
 // ---- functions ---------------------------------------------------------------------------
 
 bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out) {
@@ -97,9 +127,25 @@ bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call,
     ArgRelease release{args_, base};
     if (!push_args(call.args)) return false;
     if (!push_defaults(f, call.args.size(), false, line)) return false;
+    // Collections given as plain local variables to collection parameters:
+    // the caller's share is dropped once the parameters are bound (the
+    // callee cannot see those variables, and the write-back returns them),
+    // so the callee changes them without copying.
+    const size_t lent_base = lent_.size();
+    struct LentRelease {
+        std::vector<std::pair<Binding*, size_t>>& lent;
+        size_t base;
+        ~LentRelease() { lent.resize(base); }
+    } lent_release{lent_, lent_base};
+    for (size_t i = 0; i < call.args.size() && i < f.params.size(); ++i) {
+        if (!is_collection(f.params[i].ty.kind) || !is_collection(args_[base + i])) continue;
+        const Expr::Var* v = call.args[i].get_if<Expr::Var>();
+        Binding* b = v ? hidden_local(sym(*v)) : nullptr;
+        if (b && b->value.same_payload(args_[base + i])) lent_.emplace_back(b, i);
+    }
     const Expr::Var* callee = call.callee ? call.callee->get_if<Expr::Var>() : nullptr;
-    return run_function(f, function_body_scope(f, callee ? sym(*callee) : kNoSymbol), base, &call.args, nullptr, line,
-                        out);
+    return run_function(f, function_body_scope(f, callee ? sym(*callee) : kNoSymbol), base, &call.args, nullptr,
+                        lent_base, line, out);
 }
 
 Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> args,
@@ -108,7 +154,7 @@ Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> 
     ArgRelease release{args_, base};
     for (Value& v : args) args_.push_back(std::move(v));
     Value out;
-    if (!run_function(f, function_body_scope(f, kNoSymbol), base, nullptr, &arg_refs, line, out))
+    if (!run_function(f, function_body_scope(f, kNoSymbol), base, nullptr, &arg_refs, lent_.size(), line, out))
         return std::move(error_);
     return out;
 }
@@ -124,12 +170,20 @@ bool Executor::function_body_scope(const FunctionDecl& f, Symbol name) {
 }
 
 bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                            const std::vector<Symbol>* arg_refs, uint64_t line, Value& out) {
+                            const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line, Value& out) {
     ArgRelease release{args_, base};
     if (depth_exhausted()) return fail(call_depth_error(line));
+    const uint64_t fitted = arg_exprs ? converted_args(f, base, *arg_exprs) : 0;
     ExecCall frame(*this);
-    const bool bound = bind_params(f, base, false);
+    const bool bound = bind_params(f, base, false, fitted);
     args_.resize(base);
+    if (bound) {
+        for (size_t k = lent_base; k < lent_.size(); ++k) {
+            const auto [b, i] = lent_[k];
+            const Binding* pb = scopes.find_from(sym(f.params[i].name, f.params[i].sym), visible_from_);
+            if (pb && b->value.same_payload(pb->value)) b->value = Value();
+        }
+    }
     const Done d = !bound ? Done::Fail : body_scope ? block(f.body) : list(f.body);
 
     // Collections and structs passed as plain variables go back to those
@@ -209,12 +263,8 @@ Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view
 // variable: a call sees only its own scopes and those), so that the record
 // the method ends with is changed in place rather than copied.
 void Executor::lend_receiver(Symbol receiver_var, const Value& receiver) {
-    if (receiver_var == kNoSymbol || receiver_var >= scopes.top_.size()) return;
-    ScopeStack::Slot* t = scopes.top_[receiver_var];
-    if (!t || t->index < visible_from_) return;  // a top-level binding seen from a call
-    const uint32_t first_end = scopes.starts_.size() > 1 ? scopes.starts_[1] : scopes.used_;
-    if (t->index < first_end) return;  // in the top-level scope, which every call sees
-    if (t->binding.value.same_payload(receiver)) t->binding.value = Value();
+    Binding* b = hidden_local(receiver_var);
+    if (b && b->value.same_payload(receiver)) b->value = Value();
 }
 
 bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value receiver, Symbol receiver_var,
@@ -236,7 +286,7 @@ bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value r
     }
     // The call's scope stays open until frame.close(), and so does this binding.
     Binding& self = declare(sym_self_, std::move(receiver), &struct_type(type_name));
-    const bool bound = bind_params(m, base, true);
+    const bool bound = bind_params(m, base, true, 0);
     args_.resize(base);
     const bool body_scope = body_needs_own_scope(symbols, m, &field_decls, sym_self_);
     const Done d = !bound ? Done::Fail : body_scope ? block(m.body) : list(m.body);

@@ -258,8 +258,11 @@ private:
     // The protocol of a function call on args_[base...]; refs are the written
     // arguments (plain variables are written back).
     bool function_body_scope(const FunctionDecl& f, Symbol name);
+    // lent_ from `lent_base` on: caller bindings whose collections the call
+    // takes over once its parameters are bound.
     bool run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                      const std::vector<Symbol>* arg_refs, uint64_t line, Value& out);
+                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line, Value& out);
+    Binding* hidden_local(Symbol s);
     // A method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable (kNoSymbol: none).
     bool run_method(const FunctionDecl& m, const StructDecl* decl, Value receiver, Symbol receiver_var, size_t base,
@@ -267,7 +270,9 @@ private:
     void lend_receiver(Symbol receiver_var, const Value& receiver);
     // Binds the parameters from args_[base...] (self skipped for methods):
     // false on a conversion failure, the rest left unbound.
-    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self);
+    // `fitted`: one bit per argument position that needs no conversion.
+    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted);
+    uint64_t converted_args(const FunctionDecl& f, size_t base, const std::vector<Expr>& arg_exprs);
     Symbol ctor_temp_symbol(const StructDecl& decl, const Expr::Call& call);
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
@@ -297,6 +302,7 @@ private:
     std::vector<MethodEntry> methods_;  // methods looked up so far
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left
+    std::vector<std::pair<Binding*, size_t>> lent_;      // caller binding, argument position
     std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;
     Symbol sym_self_ = kNoSymbol;
     Symbol sym_init_ = kNoSymbol;
