@@ -82,6 +82,7 @@ bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self, u
 // Missing arguments take their parameter's default, evaluated in the
 // caller's scopes (a method's `self` takes no argument).
 bool Executor::push_defaults(const FunctionDecl& f, size_t written, bool skip_self, uint64_t line) {
+    if (!skip_self && written >= f.params.size()) return true;
     size_t k = 0;
     for (const Param& p : f.params) {
         if (skip_self && sym(p.name, p.sym) == sym_self_) continue;
@@ -103,22 +104,6 @@ Binding* Executor::hidden_local(Symbol s) {
     return t->index >= first_end ? &t->binding : nullptr;
 }
 
-// The arguments (one bit per position) that are lists read from a variable of
-// the very parameter's declared Array or Vector type: stored there, they were
-// converted to it already, so binding them skips the element-wise check.
-uint64_t Executor::converted_args(const FunctionDecl& f, size_t base, const std::vector<Expr>& arg_exprs) {
-    uint64_t bits = 0;
-    const size_t n = std::min({arg_exprs.size(), f.params.size(), args_.size() - base, size_t{64}});
-    for (size_t i = 0; i < n; ++i) {
-        const SemaType& t = f.params[i].ty;
-        if (!t.is(TypeKind::Vector) && !t.is(TypeKind::Array)) continue;
-        const Expr::Var* v = arg_exprs[i].get_if<Expr::Var>();
-        const Binding* b = v ? lookup(sym(*v)) : nullptr;
-        if (b && b->value.same_payload(args_[base + i]) && b->declared.type() == t) bits |= uint64_t{1} << i;
-    }
-    return bits;
-}
-
 // ---- functions ---------------------------------------------------------------------------
 
 bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out) {
@@ -137,15 +122,25 @@ bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call,
         size_t base;
         ~LentRelease() { lent.resize(base); }
     } lent_release{lent_, lent_base};
+    // Lists read from a variable of the parameter's very Array or Vector
+    // type were converted to it when stored there: binding them skips the
+    // element-wise check (one bit per position).
+    uint64_t fitted = 0;
     for (size_t i = 0; i < call.args.size() && i < f.params.size(); ++i) {
-        if (!is_collection(f.params[i].ty.kind) || !is_collection(args_[base + i])) continue;
+        const SemaType& t = f.params[i].ty;
+        if (!is_collection(t.kind) || !is_collection(args_[base + i])) continue;
         const Expr::Var* v = call.args[i].get_if<Expr::Var>();
-        Binding* b = v ? hidden_local(sym(*v)) : nullptr;
-        if (b && b->value.same_payload(args_[base + i])) lent_.emplace_back(b, i);
+        if (!v) continue;
+        const Symbol s = sym(*v);
+        const Binding* seen = lookup(s);
+        if (!seen || !seen->value.same_payload(args_[base + i])) continue;
+        if (i < 64 && (t.is(TypeKind::Vector) || t.is(TypeKind::Array)) && seen->declared.type() == t)
+            fitted |= uint64_t{1} << i;
+        if (Binding* b = hidden_local(s)) lent_.emplace_back(b, i);
     }
     const Expr::Var* callee = call.callee ? call.callee->get_if<Expr::Var>() : nullptr;
     return run_function(f, function_body_scope(f, callee ? sym(*callee) : kNoSymbol), base, &call.args, nullptr,
-                        lent_base, line, out);
+                        lent_base, fitted, line, out);
 }
 
 Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> args,
@@ -154,7 +149,7 @@ Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> 
     ArgRelease release{args_, base};
     for (Value& v : args) args_.push_back(std::move(v));
     Value out;
-    if (!run_function(f, function_body_scope(f, kNoSymbol), base, nullptr, &arg_refs, lent_.size(), line, out))
+    if (!run_function(f, function_body_scope(f, kNoSymbol), base, nullptr, &arg_refs, lent_.size(), 0, line, out))
         return std::move(error_);
     return out;
 }
@@ -162,18 +157,18 @@ Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> 
 // Whether the function's body runs in a scope of its own (cached by the
 // function's name when the call names it).
 bool Executor::function_body_scope(const FunctionDecl& f, Symbol name) {
-    if (name == kNoSymbol || find_function(name) != &f) return body_needs_own_scope(symbols, f, nullptr, sym_self_);
-    if (name >= body_scope_by_name_.size()) body_scope_by_name_.resize(size_t(name) + 1, 0);
-    uint8_t& known = body_scope_by_name_[name];
-    if (known == 0) known = body_needs_own_scope(symbols, f, nullptr, sym_self_) ? 2 : 1;
-    return known == 2;
+    if (name == kNoSymbol) return body_needs_own_scope(symbols, f, nullptr, sym_self_);
+    if (name >= body_scopes_.size()) body_scopes_.resize(size_t(name) + 1);
+    BodyScope& known = body_scopes_[name];
+    if (known.function != &f) known = BodyScope{&f, body_needs_own_scope(symbols, f, nullptr, sym_self_)};
+    return known.own_scope;
 }
 
 bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                            const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line, Value& out) {
+                            const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
+                            Value& out) {
     ArgRelease release{args_, base};
     if (depth_exhausted()) return fail(call_depth_error(line));
-    const uint64_t fitted = arg_exprs ? converted_args(f, base, *arg_exprs) : 0;
     ExecCall frame(*this);
     const bool bound = bind_params(f, base, false, fitted);
     args_.resize(base);

@@ -261,7 +261,8 @@ private:
     // lent_ from `lent_base` on: caller bindings whose collections the call
     // takes over once its parameters are bound.
     bool run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line, Value& out);
+                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
+                      Value& out);
     Binding* hidden_local(Symbol s);
     // A method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable (kNoSymbol: none).
@@ -272,7 +273,6 @@ private:
     // false on a conversion failure, the rest left unbound.
     // `fitted`: one bit per argument position that needs no conversion.
     bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted);
-    uint64_t converted_args(const FunctionDecl& f, size_t base, const std::vector<Expr>& arg_exprs);
     Symbol ctor_temp_symbol(const StructDecl& decl, const Expr::Call& call);
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
@@ -292,7 +292,11 @@ private:
     std::vector<const FunctionDecl*> function_index_;  // by symbol
     std::vector<const StructDecl*> struct_index_;      // by symbol
     std::vector<uint8_t> indexed_;                     // by symbol: 1 function looked up, 2 struct, 3 both
-    std::vector<uint8_t> body_scope_by_name_;          // by symbol: 0 unknown, 1 no own scope, 2 own scope
+    struct BodyScope {
+        const FunctionDecl* function = nullptr;  // the function this entry was worked out for
+        bool own_scope = false;
+    };
+    std::vector<BodyScope> body_scopes_;  // by the called name's symbol
     const StructDecl* last_struct_ = nullptr;
     struct MethodEntry {
         const StructDecl* owner;

@@ -34,7 +34,7 @@ void Executor::register_declarations(const std::vector<Program>& programs) {
     function_index_.clear();
     struct_index_.clear();
     indexed_.clear();
-    body_scope_by_name_.clear();
+    body_scopes_.clear();
     methods_.clear();
     last_struct_ = nullptr;
     for (const Program& p : programs) {
