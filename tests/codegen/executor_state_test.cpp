@@ -18,6 +18,14 @@ using builtins_test::Outcome;
 using builtins_test::prepared;
 using builtins_test::run;
 
+// Registers and runs the programs on a worker thread, as tesvoc does; the
+// executor stays for the test to look at.
+void run_registered(Executor& ex, const std::vector<Program>& programs) {
+    ex.register_declarations(programs);
+    ThreadRun t = run_on_thread(kDeepStackBytes, "codegen-test", [&] { ex.run(programs); });
+    ASSERT_EQ(t.outcome, ThreadOutcome::Finished) << t.failure;
+}
+
 SemaType map_of_int_vectors() {
     return SemaType::map(SemaType(TypeKind::String), SemaType::of(TypeKind::Vector, SemaType(TypeKind::Int)));
 }
@@ -111,10 +119,8 @@ Console.println(f(), " ", g())
     std::ostringstream out;
     std::istringstream in;
     Executor ex(out, in);
-    ex.register_declarations(programs);
+    run_registered(ex, programs);
     EXPECT_EQ(ex.functions.size(), 2u);
-    ThreadRun t = run_on_thread(kDeepStackBytes, "codegen-test", [&] { ex.run(programs); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
     // The imported files' top-level statements never run.
     EXPECT_EQ(out.str(), "1 20\n");
     EXPECT_TRUE(ex.errors.empty());
@@ -168,9 +174,7 @@ int x = falla(2)
     std::ostringstream out;
     std::istringstream in;
     Executor ex(out, in);
-    ex.register_declarations(programs);
-    ThreadRun t = run_on_thread(kDeepStackBytes, "codegen-test", [&] { ex.run(programs); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
+    run_registered(ex, programs);
     EXPECT_EQ(out.str(), "\n");
     EXPECT_EQ(ex.call_depth, 0u);
     EXPECT_TRUE(ex.scopes.empty());
@@ -190,9 +194,7 @@ TEST(ExecutorRun, TreesBoundElsewhereRunTheSame) {
     std::ostringstream out;
     std::istringstream in;
     Executor ex(out, in);
-    ex.register_declarations(programs);
-    ThreadRun t = run_on_thread(kDeepStackBytes, "codegen-test", [&] { ex.run(programs); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
+    run_registered(ex, programs);
     EXPECT_EQ(out.str(), "5\n");
 }
 
