@@ -52,6 +52,16 @@ TEST(ExecutorCallDispatch, WhatEachCallEvaluates) {
     });
 }
 
+TEST(ExecutorCallDispatch, BuiltinNamesThenStructsThenFunctions) {
+    run_cases({
+        {"a built-in name hides a function, a struct hides a function",
+         "func Punto(int a) -> int {\n    emit -> 99\n}\nstruct Punto {\n    int x;\n}\n"
+         "func Stack(int a) -> int {\n    emit -> 7\n}\nfunc ErrorRed(int a) -> int {\n    emit -> 7\n}\n"
+         "Console.println(Punto(5), \" \", Stack(1), \" \", ErrorRed(3).mensaje)",
+         "Punto(x: 5) [] 3\n"},
+    });
+}
+
 TEST(ExecutorCallDispatch, ModuleNamesAreNeverEvaluated) {
     // A variable named like a module cannot receive method calls: the call
     // goes to the module, which lacks the function.
