@@ -1,12 +1,17 @@
-// Fuzz target for running programs: text the front end accepts is run on the
-// tree walker with its output discarded and no input; a crash, sanitizer
+// Fuzz target for running programs: text the front end accepts is run on each
+// chosen back end with its output discarded and no input; a crash, sanitizer
 // report, escaped exception or hang in the runtime is a finding.
+//
+// TESVO_FUZZ_BACKENDS picks the back ends, a comma-separated list of the names
+// in kBackends (default: all of them).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +46,39 @@ constexpr std::string_view kSafeInjects[] = {
     "#inject queue", "#inject graph", "#inject linked_list",
 };
 
+// The back ends of tesvoi an input can run on, by the name the environment
+// variable uses.
+struct Backend {
+    std::string_view name;
+    bool use_bytecode;
+};
+constexpr Backend kBackends[] = {
+    {"treewalk", false},
+};
+
+std::vector<Backend> chosen_backends() {
+    const char* env = std::getenv("TESVO_FUZZ_BACKENDS");
+    if (!env || !*env) return {std::begin(kBackends), std::end(kBackends)};
+    std::vector<Backend> picked;
+    std::string_view list(env);
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        bool known = false;
+        for (const Backend& b : kBackends) {
+            if (b.name != name) continue;
+            picked.push_back(b);
+            known = true;
+        }
+        if (!known) {
+            std::fprintf(stderr, "fuzz_run: unknown back end '%s' in TESVO_FUZZ_BACKENDS\n", std::string(name).c_str());
+            std::exit(2);
+        }
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return picked;
+}
+
 bool safe_directive(std::string_view src, size_t at) {
     for (std::string_view d : kSafeInjects) {
         if (src.compare(at, d.size(), d) != 0) continue;
@@ -64,7 +102,19 @@ bool refused(std::string_view src) {
     return false;
 }
 
+const std::vector<Backend>& backends() {
+    static const std::vector<Backend> picked = chosen_backends();
+    return picked;
+}
+
 }  // namespace
+
+// Reads the back-end list before the first input, so a wrong name stops the
+// fuzzer at once instead of showing as a finding.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    (void)backends();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view src(reinterpret_cast<const char*>(data), size);
@@ -80,23 +130,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // A program starting with this comment also runs with the trace on.
     const bool debug = src.substr(0, 4) == "//!d";
-    tesvo::ThreadRun run = tesvo::run_on_thread(tesvo::kDeepStackBytes, "fuzz-run", [&] {
-        NullBuf buf;
-        std::ostream null(&buf);
-        std::istringstream no_input;
-        tesvo::Interpreter interp = tesvo::make_interpreter(false, debug);
-        interp.out = &null;
-        tesvo::run_program(interp, programs, tesvo::RunIo{&null, &no_input});
-        null.flush();
-    });
-    if (run.outcome == tesvo::ThreadOutcome::Failed) {
-        // Failures are values: nothing may leave the run as a C++ exception.
-        std::fprintf(stderr, "fuzz_run: exception escaped the run: %s\n", run.failure.c_str());
-        __builtin_trap();
-    }
-    if (run.outcome == tesvo::ThreadOutcome::StartFailed) {
-        std::fprintf(stderr, "fuzz_run: no thread could be started\n");
-        __builtin_trap();
+    for (const Backend& backend : backends()) {
+        tesvo::ThreadRun run = tesvo::run_on_thread(tesvo::kDeepStackBytes, "fuzz-run", [&] {
+            NullBuf buf;
+            std::ostream null(&buf);
+            std::istringstream no_input;
+            tesvo::Interpreter interp = tesvo::make_interpreter(backend.use_bytecode, debug);
+            interp.out = &null;
+            tesvo::run_program(interp, programs, tesvo::RunIo{&null, &no_input});
+            null.flush();
+        });
+        if (run.outcome == tesvo::ThreadOutcome::Failed) {
+            // Failures are values: nothing may leave the run as a C++ exception.
+            std::fprintf(stderr, "fuzz_run: exception escaped the run on %s: %s\n",
+                         std::string(backend.name).c_str(), run.failure.c_str());
+            __builtin_trap();
+        }
+        if (run.outcome == tesvo::ThreadOutcome::StartFailed) {
+            std::fprintf(stderr, "fuzz_run: no thread could be started\n");
+            __builtin_trap();
+        }
     }
     return 0;
 }

@@ -21,7 +21,7 @@ Executor::Done Executor::assign_plain(const Stmt::Assign& s) {
     if (!eval(s.value, v)) return Done::Fail;
     if (Binding* b = lookup(target)) {
         // Conversion touches no variable, so the binding stays where it is.
-        if (!convert_into(v, b->declared)) return Done::Fail;
+        if (!coerce_into(v, b->declared)) return Done::Fail;
         b->value = std::move(v);
     } else {
         declare(target, std::move(v), &plain_type(TypeKind::Unknown));
@@ -50,7 +50,7 @@ TESVO_NOINLINE Executor::Done Executor::assign_indexed(const Stmt::Assign& s) {
     const SemaType* elem = declared ? element_type_at(declared->declared.type(), count) : nullptr;
     Value v;
     if (!eval(s.value, v)) return Done::Fail;
-    if (elem && !convert_into(v, *elem)) return Done::Fail;
+    if (elem && !coerce_into(v, *elem)) return Done::Fail;
     // The variable is changed where it is stored: its payload is copied only
     // when something else shares it, and a failed store changes nothing.
     Binding* b = lookup(target);

@@ -6,13 +6,9 @@
 
 #include "tesvo_codegen/executor.hpp"
 #include "tesvo_codegen/executor_internal.hpp"
-#include "tesvo_platform/thread.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 
 namespace tesvo {
-
-RuntimeError call_depth_error(uint64_t line) {
-    return RuntimeError::make("TQ92", "ErrorMemoria", "Desbordamiento de pila (recursión infinita)", line);
-}
 
 namespace {
 
@@ -32,9 +28,7 @@ Symbol var_symbol(Executor& ex, const Expr& e) {
 
 }  // namespace
 
-bool Executor::depth_exhausted() const {
-    return call_depth >= kExecutorMaxCallDepth || stack_nearly_exhausted();
-}
+bool Executor::depth_exhausted() const { return call_depth_reached(call_depth); }
 
 bool Executor::push_args(const std::vector<Expr>& args) {
     const size_t base = args_.size();
@@ -57,7 +51,7 @@ TESVO_NOINLINE bool Executor::eval_declared(const ExprPtr& e, uint64_t line, Val
         out = Value();
         return true;
     }
-    if (declared_depth_ >= kExecutorMaxCallDepth || stack_nearly_exhausted()) return fail(call_depth_error(line));
+    if (call_depth_reached(declared_depth_)) return fail(call_depth_error(line));
     ++declared_depth_;
     const bool ok = eval(*e, out);
     --declared_depth_;
@@ -73,7 +67,7 @@ bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self) {
         Value v;
         if (k < end) {
             v = std::move(args_[k++]);
-            if (!convert_into(v, p.ty)) return false;
+            if (!coerce_into(v, p.ty)) return false;
         }
         declare(s, std::move(v), &p.ty);
     }
@@ -124,7 +118,7 @@ bool Executor::run_function(const FunctionDecl& f, size_t base, const std::vecto
         const Symbol target = arg_refs ? (*arg_refs)[i] : var_symbol(*this, (*arg_exprs)[i]);
         if (target == kNoSymbol) continue;
         Binding* pb = scopes.find_from(sym(f.params[i].name, f.params[i].sym), visible_from_);
-        if (pb && written_back_kind(pb->value)) writebacks_.emplace_back(target, pb->value);
+        if (pb && passes_back(ByReference::CurrentValue, *pb)) writebacks_.emplace_back(target, pb->value);
     }
     frame.close();
     for (size_t i = wb_base; i < writebacks_.size(); ++i)

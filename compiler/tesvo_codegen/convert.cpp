@@ -69,18 +69,6 @@ bool elements_fit(const std::vector<Value>& items, const SemaType& elem) {
     return true;
 }
 
-// How many values one default element of `type` holds (nested fixed arrays
-// multiply), saturating above the collection limit; at least 1.
-uint64_t values_per_element(const SemaType& type) {
-    uint64_t n = 1;
-    for (const SemaType* t = &type; t->is(TypeKind::Array); t = &t->element()) {
-        const uint64_t len = t->length == 0 ? 1 : t->length;
-        if (n > kMaxCollectionElements / len) return kMaxCollectionElements + 1;
-        n *= len;
-    }
-    return n;
-}
-
 // The elements of a list converted one by one to E (a Void element becomes
 // E's default); the list's own kind is decided by the caller.
 Result<std::vector<Value>> convert_elements(Value list, const SemaType& elem) {
@@ -120,7 +108,7 @@ Result<Value> Executor::convert_to_declared_type(Value value, const SemaType& de
     }
 }
 
-bool Executor::convert_into(Value& v, const SemaType& declared) {
+bool Executor::coerce_into(Value& v, const SemaType& declared) {
     if (fits(v, declared)) return true;
     return take(convert_to_declared_type(std::move(v), declared), v);
 }
@@ -131,12 +119,5 @@ Value Executor::default_value(const SemaType& declared) {
 }
 
 std::string Executor::value_to_text(const Value& value) { return tesvo::value_to_text(value); }
-
-Result<Value> sized_default_vector(const SemaType& elem, uint64_t n, uint64_t line) {
-    if (n > kMaxCollectionElements / values_per_element(elem)) return out_of_memory_error(line);
-    TESVO_TRY(Value d, default_value(elem, line));
-    // The elements share one default payload until one of them is changed.
-    return Value::vector(std::vector<Value>(static_cast<size_t>(n), d));
-}
 
 }  // namespace tesvo

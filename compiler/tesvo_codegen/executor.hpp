@@ -18,14 +18,20 @@
 #include "tesvo_codegen/builtins_cache.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
+#include "tesvo_runtime/tree_walker.hpp"
 #include "tesvo_runtime/value.hpp"
 
 namespace tesvo {
 
-// A user call made while this many are running fails with TQ92.
-inline constexpr uint64_t kExecutorMaxCallDepth = 5000;
+class Executor;
 
-class Executor {
+// The dispatch of every call expression (conversions, constructors, user
+// functions and methods, module functions, collection methods); the
+// expression evaluator calls it for each Call. The value goes into `out`;
+// false means failure, with the error kept in the executor (Executor::fail).
+bool eval_call(Executor& ex, const Expr::Call& call, Value& out);
+
+class Executor : public TreeWalker<Executor> {
 public:
     // Executor::new: no scope open, empty maps, the clock starts now. Program
     // output goes to `out`, Console.input reads `in` (std::cout / std::cin by
@@ -106,29 +112,15 @@ public:
     // A value thrown by the program: empty code, so the report shows the kind.
     static RuntimeError make_thrown_error(std::string_view kind, std::string message, uint64_t line);
 
-    // The bool forms below leave their error here: fail() stores it and
-    // returns false; take_error() hands it to whoever handles it.
-    bool fail(RuntimeError e) {
-        error_ = std::move(e);
-        return false;
-    }
-    // Unwraps a Result into `out`, or keeps its error.
-    bool take(Result<Value>&& r, Value& out) {
-        if (!r.ok()) return fail(r.take_error());
-        out = r.take_value();
-        return true;
-    }
-    RuntimeError take_error() { return std::move(error_); }
+    // The bool forms (eval, take and the calls below) leave their error in
+    // the executor: fail() stores it and returns false; take_error() hands it
+    // to whoever handles it.
+    bool fail(RuntimeError e) { return error(std::move(e)); }
 
     // ---- statements and expressions ----------------------------------------------
+    // exec_block, eval_expression, eval_to_text and eval (the hot form: the
+    // value into `out`, or false with the error kept) come from TreeWalker.
     Result<Flow> exec_statement(const Stmt& stmt);
-    // The statements in a new scope, closed on every way out.
-    Result<Flow> exec_block(const StmtList& statements);
-    Result<Value> eval_expression(const Expr& expr);
-    // The hot form: the value into `out`, or false with the error kept.
-    bool eval(const Expr& expr, Value& out);
-    // value_to_display of the expression's value.
-    Result<std::string> eval_to_text(const Expr& expr);
     // One of the operators Add..Ge on two values; the operands are consumed.
     static Result<Value> eval_binary(BinaryOp op, Value left, Value right, uint64_t line);
     // A copy of elements[index]; TQ11 when the index is out of range.
@@ -180,13 +172,11 @@ public:
     bool in_call() const { return !calls_.empty(); }
 
 private:
-    // How a statement ended; on Fail the error is in error_, on Return the
-    // emitted value in ret_, each taken by whoever handles it.
-    enum class Done : uint8_t { Normal, Break, Continue, Return, Fail };
+    friend class TreeWalker<Executor>;
     friend class ExecScope;
     friend class ExecCall;
 
-    static Result<Flow> to_flow(Done d, RuntimeError& error, Value& ret);
+    Done fail_done(RuntimeError e) { return TreeWalker::fail(std::move(e)); }
 
     // ---- scopes ----------------------------------------------------------------
     // A call sees its own scopes, then the top-level scope: of the slots
@@ -223,26 +213,24 @@ private:
     }
     const SemaType& keep_type(SemaType type) { return kept_types_.keep(std::move(type)); }
 
-    // ---- statements (statements.cpp) ---------------------------------------------
-    Done exec(const Stmt& stmt);
-    Done block(const StmtList& statements);
-    Done list(const StmtList& statements);
-    Done exec_var_decl(const Stmt::VarDecl& s);
-    bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
-    Done exec_console(const Stmt::Console& s);
-    Done exec_if(const Stmt::If& s);
-    Done exec_switch(const Stmt::Switch& s);
-    Done exec_while(const Stmt::While& s);
-    Done exec_do_while(const Stmt::DoWhile& s);
-    Done exec_for(const Stmt::For& s);
-    Done exec_foreach(const Stmt::ForEach& s);
-    Done exec_emit(const Stmt::Emit& s);
-    Done exec_throw(const Stmt::Throw& s);
-    Done exec_try(const Stmt::Try& s);
-    Done fail_done(RuntimeError e) {
-        error_ = std::move(e);
-        return Done::Fail;
+    // ---- what the shared walker asks of this one ----------------------------------
+    // Every collection kind takes a position when indexed or stored into.
+    static constexpr IndexReach kIndexReach = IndexReach::Sequences;
+    const Binding* find_var(Symbol s) const { return lookup(s); }
+    Binding& declare_var(Symbol s, Value&& value, const SemaType* stable) {
+        return declare(s, std::move(value), stable);
     }
+    void open_scope() { push_scope(); }
+    void close_scope() { pop_scope(); }
+    bool eval_call(const Expr::Call& call, Value& out) { return tesvo::eval_call(*this, call, out); }
+    Value string_literal(const Expr::StringLit& e) { return Value::string(e.value); }
+    bool tracing() const { return false; }
+    void trace_statement(const Stmt&, size_t) {}
+    void trace_declaration(const std::string&) {}
+    void console_text(std::string_view text);
+    void console_clear_screen();
+    void console_pause_with(std::optional<std::string_view> message);
+    Value console_read(const Value* prompt);
 
     // ---- assignments (assign.cpp) ------------------------------------------------
     Done exec_assign(const Stmt::Assign& s);
@@ -250,24 +238,7 @@ private:
     Done assign_indexed(const Stmt::Assign& s);
     Done assign_member(const Stmt::Assign& s);
     // Converts v to a declared type in place (most values fit already).
-    bool convert_into(Value& v, const SemaType& declared);
-
-    // ---- expressions (expressions.cpp) --------------------------------------------
-    bool eval_binary_chain(const Expr::Binary& top, Value& out);
-    bool binary_step(const Expr::Binary& node, Value& acc);
-    bool eval_unary(const Expr::Unary& e, Value& out);
-    bool eval_input(const Expr::InputCall& e, Value& out);
-    bool eval_fstring(const Expr::FString& e, Value& out);
-    bool eval_member(const Expr::Member& e, Value& out);
-    bool eval_index(const Expr::Index& e, Value& out);
-    bool eval_collection(const Expr::CollectionLit& e, Value& out);
-    bool eval_opt(const ExprPtr& e, Value& out) {
-        if (!e) {
-            out = Value();
-            return true;
-        }
-        return eval(*e, out);
-    }
+    bool coerce_into(Value& v, const SemaType& declared);
 
     // ---- calls (calls.cpp) ---------------------------------------------------------
     // Evaluates the argument expressions onto args_; on failure args_ is back
@@ -291,9 +262,6 @@ private:
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
 
-    RuntimeError error_;  // the error of the bool step that returned false
-    Value ret_;           // the value of the emit being returned
-
     // What enter_call replaced: the caller's scope base and first visible slot.
     struct CallMark {
         uint32_t scope_base;
@@ -305,8 +273,6 @@ private:
     TypeStore kept_types_;
 
     std::vector<Value> args_;                 // argument values of user calls being made
-    std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
-    std::string out_buf_;                     // console text being built
     uint64_t declared_depth_ = 0;             // defaults and field initialisers being evaluated
     std::vector<const FunctionDecl*> function_index_;  // by symbol
     std::vector<const StructDecl*> struct_index_;      // by symbol
@@ -323,15 +289,7 @@ private:
     std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;
     Symbol sym_self_ = kNoSymbol;
     Symbol sym_init_ = kNoSymbol;
-    Symbol sym_math_ = kNoSymbol;
-    Symbol sym_E_ = kNoSymbol;
-    Symbol sym_PI_ = kNoSymbol;
 };
 
-// The dispatch of every call expression (conversions, constructors, user
-// functions and methods, module functions, collection methods); the
-// expression evaluator calls it for each Call. The value goes into `out`;
-// false means failure, with the error kept in the executor (Executor::fail).
-bool eval_call(Executor& ex, const Expr::Call& call, Value& out);
 
 }  // namespace tesvo

@@ -48,15 +48,4 @@ private:
     Executor* ex_;
 };
 
-// Array ... Graph, and Struct: what a call writes back to a plain-variable argument.
-inline bool written_back_kind(const Value& v) {
-    return (v.kind() >= ValueKind::Array && v.kind() <= ValueKind::Graph) || v.is(ValueKind::Struct);
-}
-
-RuntimeError call_depth_error(uint64_t line);
-
-// A Vector of n default values of `elem` (sharing one payload); TQ92 before
-// allocating when n of them would pass the collection limit.
-Result<Value> sized_default_vector(const SemaType& elem, uint64_t n, uint64_t line);
-
 }  // namespace tesvo

@@ -13,7 +13,7 @@ Executor::Executor(std::ostream& o, std::istream& i)
     : start_time(std::chrono::steady_clock::now()), out(&o), in(&i) {
     sym_self_ = symbols.intern("self");
     sym_init_ = symbols.intern("init");
-    sym_math_ = symbols.intern("math");
+    sym_math_ = symbols.intern("math");  // the shared walker's names
     sym_E_ = symbols.intern("E");
     sym_PI_ = symbols.intern("PI");
 }
@@ -58,7 +58,7 @@ void Executor::run(const std::vector<Program>& programs) {
     push_scope();
     std::optional<RuntimeError> failure;
     for (const Stmt& s : programs.front().statements) {
-        const Done d = exec(s);
+        const Done d = exec(s, 0);
         if (d == Done::Fail) {
             failure = std::move(error_);
             break;
@@ -68,17 +68,6 @@ void Executor::run(const std::vector<Program>& programs) {
     ret_ = Value();
     pop_scope();
     if (failure) errors.push_back(report_line(*failure));
-}
-
-Result<Flow> Executor::to_flow(Done d, RuntimeError& error, Value& ret) {
-    switch (d) {
-        case Done::Normal: return Flow::normal();
-        case Done::Break: return Flow::break_();
-        case Done::Continue: return Flow::continue_();
-        case Done::Return: return Flow::return_(std::move(ret));
-        case Done::Fail: break;
-    }
-    return std::move(error);
 }
 
 // ---- scopes ------------------------------------------------------------------------------

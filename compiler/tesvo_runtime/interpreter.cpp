@@ -6,6 +6,7 @@
 #include <iostream>
 #include <tuple>
 
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/methods.hpp"
 #include "tesvo_runtime/modules.hpp"
 
@@ -264,47 +265,10 @@ Result<Value> Interpreter::call_collection_method(Value receiver,
                                   line);
 }
 
-namespace {
-
-// True when both values hold the very same payload box.
-bool same_payload(const Value& a, const Value& b) {
-    if (a.kind() != b.kind()) return false;
-    switch (a.kind()) {
-        case ValueKind::Array: case ValueKind::Vector: case ValueKind::Stack:
-            return &a.as_list() == &b.as_list();
-        case ValueKind::Queue: case ValueKind::LinkedList: return &a.as_deque() == &b.as_deque();
-        case ValueKind::Set: return &a.as_set() == &b.as_set();
-        case ValueKind::Map: return &a.as_map() == &b.as_map();
-        case ValueKind::Tree: return &a.as_tree() == &b.as_tree();
-        case ValueKind::Trie: return &a.as_trie() == &b.as_trie();
-        case ValueKind::Graph: return &a.as_graph() == &b.as_graph();
-        default: return false;
-    }
-}
-
-}  // namespace
-
-Result<Value> Interpreter::call_collection_method(Value receiver, Symbol receiver_name,
-                                                  MethodName method, std::vector<Value> args,
-                                                  uint64_t line) {
-    bool changed = false;
-    // The receiver is usually the variable's own value, just read (a share of
-    // its payload). The variable lets go of its share while the method runs, so
-    // a changing method works without copying the collection; the variable gets
-    // the result through the write-back, or its value back when the method only
-    // reads or fails (a failing method changes nothing).
-    Binding* held = method_writes_back(receiver.kind(), method) && receiver_name != kNoSymbol
-                        ? find_binding_mut(receiver_name)
-                        : nullptr;
-    if (held && same_payload(held->value, receiver)) {
-        held->value = Value();
-        Result<Value> r = apply_collection_method(receiver, method, args, line, *out, changed);
-        held->value = std::move(receiver);
-        return r;
-    }
-    Result<Value> r = apply_collection_method(receiver, method, args, line, *out, changed);
-    if (r.ok() && changed) write_back(receiver_name, std::move(receiver));
-    return r;
+Result<Value> Interpreter::call_collection_method_on(Value receiver, Symbol receiver_name, MethodName method,
+                                                     std::vector<Value>& args, uint64_t line) {
+    Binding* holder = receiver_name != kNoSymbol ? find_binding_mut(receiver_name) : nullptr;
+    return tesvo::call_collection_method(std::move(receiver), holder, method, args, line, *out);
 }
 
 Result<Value> Interpreter::call_method_in_place(Value& receiver, MethodName method,

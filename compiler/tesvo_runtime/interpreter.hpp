@@ -348,15 +348,21 @@ public:
     // The same on arguments the caller keeps (they may be changed).
     Result<Value> call_module_function_on(ModuleFn fn, std::vector<Value>& args, uint64_t line);
 
-    // receiver.method(args) on a copy of the receiver: a changing method that
-    // succeeds writes the collection back to the named variable (assign rule,
-    // declared type kept); without a name the change is lost. A receiver that
-    // is no collection, or a name its kind lacks, gives Void.
+    // receiver.method(args), the receiver read from the named variable: a
+    // changing method that succeeds leaves the changed collection in that
+    // variable (declared type kept); without a name the change is lost. A
+    // receiver that is no collection, or a name its kind lacks, gives Void.
+    // The path of every tesvoi executor (see call_protocol.hpp).
     Result<Value> call_collection_method(Value receiver, std::optional<std::string_view> receiver_name,
                                          std::string_view method, std::vector<Value> args,
                                          uint64_t line);
     Result<Value> call_collection_method(Value receiver, Symbol receiver_name, MethodName method,
-                                         std::vector<Value> args, uint64_t line);
+                                         std::vector<Value> args, uint64_t line) {
+        return call_collection_method_on(std::move(receiver), receiver_name, method, args, line);
+    }
+    // The same on arguments the caller keeps (they may be changed).
+    Result<Value> call_collection_method_on(Value receiver, Symbol receiver_name, MethodName method,
+                                            std::vector<Value>& args, uint64_t line);
     // The same method applied to the stored value itself (a binding's value, a
     // stack slot): it changes the collection in place, without copying it when
     // nothing else shares its payload. Arguments are checked before anything
@@ -404,24 +410,5 @@ private:
 // parameters, `self`, field, loop and catch variables.
 Binding& declare_binding(Interpreter& interp, Symbol s, Value value, SemaType declared);
 Binding& declare_binding(Interpreter& interp, std::string_view name, Value value, SemaType declared);
-
-// Closes a call boundary on every way out of a scope block; close() ends it
-// early so that the caller's write-backs see the caller's variables.
-class CallGuard {
-public:
-    explicit CallGuard(Interpreter& interp) : interp_(&interp) { interp.enter_call(); }
-    ~CallGuard() { close(); }
-    void close() {
-        if (interp_) {
-            interp_->leave_call();
-            interp_ = nullptr;
-        }
-    }
-    CallGuard(const CallGuard&) = delete;
-    CallGuard& operator=(const CallGuard&) = delete;
-
-private:
-    Interpreter* interp_;
-};
 
 }  // namespace tesvo

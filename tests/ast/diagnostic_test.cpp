@@ -81,6 +81,9 @@ struct RenderCase {
     Diagnostic diag;
     std::string expected;
 };
+// Test listings show the case name, not a dump of the record.
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
+
 
 Diagnostic diag(Span sp, Severity sev = Severity::Error, ErrorCode code = ErrorCode::TQ90,
                 std::string msg = "mensaje", std::optional<std::string> help = std::nullopt) {

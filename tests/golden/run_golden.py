@@ -20,7 +20,40 @@ A case is NAME.tqs in a folder under cases/, with optional files beside it:
                 back end); the file says why. Run by hand, it is compared as
                 usual, so a mended fault shows as a pass.
 In expectations, {DIR} stands for the case's folder as an absolute,
-canonical path. Library files of a case are .tes files or live in
+canonical path.
+
+Per-back-end expectations. A case runs on every back end in
+TESVO_GOLDEN_BACKENDS (tesvoi, the tree walker; tesvoi-bytecode, the same
+program with --bytecode; tesvoc) and expects the same output from each; only
+where the back ends are meant to differ does a case narrow or split that, and
+each such place has its reason here:
+  cli/* (.backends: tesvoi)     tesvoi's own command line (arguments, help,
+                                version, usage and file errors). The
+                                bytecode runner would put --bytecode in front
+                                of the case's arguments, and tesvoc has a
+                                command line of its own.
+  cli/bytecode_*                the same; these pass the back-end flags
+                                themselves, which is what they test.
+  debug/* (.backends: tesvoi)   the --debug output is the tree walker's
+                                statement trace; the bytecode back end writes
+                                its listing and instruction trace instead,
+                                and tesvoc has no such trace.
+  console/* (.backends: tesvoi tesvoi-bytecode)
+                                the interactive console exists only in
+                                tesvoi; it runs each line on the chosen back
+                                end, so both back ends take the case.
+  console/debug_prompt, console/bytecode_unavailable (.backends: tesvoi)
+                                the console started with -d (the tree
+                                walker's trace) or -b (the back-end choice)
+                                by the case's own arguments.
+  modules/prog_nul_in_name (.backends: tesvoi)
+                                tesvoi's loader refusing a file name before
+                                any back end runs (one run covers it); the
+                                message names the program, so tesvoc's
+                                differs.
+A new difference gets NAME.<backend>.out (.err, .code) when only the
+expected text differs, or NAME.backends when the case cannot run on a back
+end at all, and a line above saying why. Library files of a case are .tes files or live in
 subfolders, so that only cases end in .tqs at the top of a group folder.
 """
 import argparse

@@ -76,6 +76,9 @@ struct LexCase {
     std::vector<std::string> tokens;
     std::vector<std::string> errors;
 };
+// Test listings show the case name, not a dump of the record.
+void PrintTo(const LexCase& c, std::ostream* os) { *os << c.name; }
+
 
 const LexCase kCases[] = {
     {"empty", "", {"Eof '' 1:1+1"}, {}},

@@ -2,6 +2,7 @@
 // rules, call boundaries, write-back and declaration registration.
 #include <gtest/gtest.h>
 
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/text.hpp"
 
@@ -128,8 +129,9 @@ TEST(Interpreter, CallsSeeOnlyTheirOwnScopesAndTheGlobals) {
     declare_binding(interp, "local", I(10), kInt);  // a caller's block variable
 
     {
-        CallGuard call(interp);
+        CallFrameGuard call(interp);
         EXPECT_EQ(interp.active_calls(), 1u);
+        EXPECT_EQ(interp.call_depth, 1u);
         EXPECT_TRUE(interp.read_variable("local").is_void()) << "caller's block leaked into the call";
         EXPECT_EQ(shown(interp, "g"), "1");
         declare_binding(interp, "p", I(5), kInt);  // parameter, in the call's scope
@@ -144,6 +146,7 @@ TEST(Interpreter, CallsSeeOnlyTheirOwnScopesAndTheGlobals) {
         declare_binding(interp, "p", I(6), kInt);
     }
     EXPECT_EQ(interp.active_calls(), 0u);
+    EXPECT_EQ(interp.call_depth, 0u);
     EXPECT_EQ(interp.scopes.size(), 1u) << "leave_call closes what the call opened";
     EXPECT_EQ(shown(interp, "local"), "10");
     EXPECT_EQ(shown(interp, "g"), "2");
@@ -181,7 +184,7 @@ TEST(Interpreter, WriteBackAfterTheCallReachesTheCallersVariable) {
     declare_binding(interp, "v", Value::vector({I(1)}), SemaType::of(TypeKind::Vector, kInt));
     Value changed;
     {
-        CallGuard call(interp);
+        CallFrameGuard call(interp);
         declare_binding(interp, "v", Value::vector({I(1), I(2)}), kUnknown);
         changed = interp.read_variable("v");
         call.close();

@@ -166,6 +166,11 @@ TEST_P(DeepValue, IsHandledWithoutHostRecursion) {
     }
 }
 
+}  // namespace
+// Test listings show the kind's name, not a byte dump.
+void PrintTo(ValueKind k, std::ostream* os) { *os << value_kind_name(k); }
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(Shapes, DeepValue,
                          testing::Values(ValueKind::Vector, ValueKind::Queue, ValueKind::Set, ValueKind::Map,
                                          ValueKind::Tree, ValueKind::Graph, ValueKind::Struct),

@@ -1,5 +1,5 @@
-// Tests of tesvoi's command line: parsing and the texts of help, version and
-// usage errors.
+// Tests of tesvoi's command line: parsing and the texts of version and usage
+// errors (the help text is pinned by its golden case, cli/help).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -67,41 +67,6 @@ MainResult run_main(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     int code = interpreter_main(args, out, err);
     return {code, out.str(), err.str()};
-}
-
-TEST(InterpreterMainTest, HelpText) {
-    MainResult r = run_main({"--help"});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out,
-              "tesvoi 0.0.8 (Tesvo)\n"
-              "Interprete de Tesvo: ejecuta archivos `.tqs` o abre la consola interactiva.\n"
-              "\n"
-              "USO:\n"
-              "  tesvoi [archivo.tqs]        ejecuta un archivo\n"
-              "  tesvoi --repl               consola interactiva\n"
-              "  tesvoi --debug [archivo]    trazas de la VM\n"
-              "  tesvoi --bytecode archivo   backend bytecode\n"
-              "  tesvoi --help | --version\n"
-              "\n"
-              "COMPILACION Y EJECUCION (compilador):\n"
-              "  tesvoc <archivo.tqs>\n"
-              "\n"
-              "EJECUCION (interprete):\n"
-              "  tesvoi <archivo.tqs>\n"
-              "  tesvoi --bytecode <archivo.tqs>\n");
-    // The descriptions of the usage block start at column 31.
-    std::istringstream lines(r.out);
-    std::string line;
-    int described = 0;
-    while (std::getline(lines, line)) {
-        size_t gap = line.find("   ", 2);
-        if (line.rfind("  tesvoi ", 0) == 0 && gap != std::string::npos) {
-            EXPECT_EQ(line.find_first_not_of(' ', gap), 30u) << line;
-            ++described;
-        }
-    }
-    EXPECT_EQ(described, 4);
 }
 
 TEST(InterpreterMainTest, VersionAndUsageError) {

@@ -10,8 +10,11 @@
 namespace tesvo::test {
 namespace {
 
-TEST(IndexedAssignment, OneIndex) {
-    run_cases({
+using IndexedAssignment = BackendTest;
+TESVO_ON_EVERY_BACKEND(IndexedAssignment);
+
+TEST_P(IndexedAssignment, OneIndex) {
+    run_cases(GetParam(), {
         {"a char replaces a character; a string gives its first; other values nothing",
          R"(string s = "abc"; s[1] = 'z'; Console.print(s, " ")
             s[1] = "xy"; Console.print(s, " ")
@@ -42,8 +45,8 @@ TEST(IndexedAssignment, OneIndex) {
     });
 }
 
-TEST(IndexedAssignment, Nested) {
-    run_cases({
+TEST_P(IndexedAssignment, Nested) {
+    run_cases(GetParam(), {
         {"one element of a vector of vectors",
          R"(Vector<Vector<int>> g = [[1, 2, 3], [4, 5, 6]]; g[1][2] = 9; Console.println(g))",
          "[[1, 2, 3], [4, 5, 9]]\n", ""},
@@ -68,8 +71,8 @@ TEST(IndexedAssignment, Nested) {
 // Stores change the variable's own payload when nothing else holds it; a
 // value shared with another variable, a snapshot or an argument must never
 // show the change.
-TEST(IndexedAssignment, CopySemanticsSurviveInPlaceStores) {
-    run_cases({
+TEST_P(IndexedAssignment, CopySemanticsSurviveInPlaceStores) {
+    run_cases(GetParam(), {
         {"a copy does not see a store into the original",
          R"(Vector<int> a = [1, 2]; Vector<int> b = a; b[0] = 9; Console.println(a, b))", "[1, 2][9, 2]\n", ""},
         {"rows shared between two grids stay apart",
@@ -95,7 +98,7 @@ TEST(IndexedAssignment, CopySemanticsSurviveInPlaceStores) {
     });
 }
 
-TEST(IndexedAssignment, NestedStoreLeavesContainerOnFailure) {
+TEST(NestedIndexStore, LeavesContainerOnFailure) {
     Value grid = Value::vector({Value::vector({Value::integer(1), Value::integer(2)}),
                                 Value::vector({Value::integer(3)})});
     const Value copy = grid;

@@ -6,8 +6,11 @@
 namespace tesvo::test {
 namespace {
 
-TEST(Calls, FunctionsAndWriteBack) {
-    run_cases({
+using Calls = BackendTest;
+TESVO_ON_EVERY_BACKEND(Calls);
+
+TEST_P(Calls, FunctionsAndWriteBack) {
+    run_cases(GetParam(), {
         {"a parameter named like a global leaves the global alone",
          R"(int n = 1; func f(int n) { n = 50 } f(7) Console.println(n))", "1\n", ""},
         {"a collection passed as a plain variable comes back changed; an expression does not",
@@ -59,8 +62,8 @@ TEST(Calls, FunctionsAndWriteBack) {
     });
 }
 
-TEST(Calls, MethodsAndConstructors) {
-    run_cases({
+TEST_P(Calls, MethodsAndConstructors) {
+    run_cases(GetParam(), {
         {"field and self-member assignments reach the receiver",
          R"(class C {
                 int a = 0
@@ -163,7 +166,7 @@ TEST(Calls, MethodsAndConstructors) {
     });
 }
 
-TEST(Calls, DepthLimitAndWhatACaughtOverflowLeaves) {
+TEST_P(Calls, DepthLimitAndWhatACaughtOverflowLeaves) {
     std::vector<Program> programs = checked_programs(R"(
         int mayor = 0;
         func bajar(int n) -> int {
@@ -174,7 +177,7 @@ TEST(Calls, DepthLimitAndWhatACaughtOverflowLeaves) {
         try { bajar(1) } catch (ErrorMemoria e) { Console.println(e.mensaje, " ", mayor) }
         try { bajar(1) } catch (Error e) { Console.println("otra vez ", mayor) }
     )");
-    Interpreter interp = make_interpreter(false, false);
+    Interpreter interp = interpreter_for(GetParam());
     RunOutput r = run_programs(interp, programs);
     EXPECT_EQ(r.out, "Desbordamiento de pila (recursión infinita) 5000\notra vez 5000\n");
     EXPECT_TRUE(r.errors.empty());
@@ -183,8 +186,8 @@ TEST(Calls, DepthLimitAndWhatACaughtOverflowLeaves) {
     EXPECT_TRUE(interp.scopes.empty());
 }
 
-TEST(Calls, UncaughtOverflowReportsTheCallLine) {
-    RunOutput r = run_source("func f(int n) -> int {\n    emit -> f(n + 1)\n}\nf(0)");
+TEST_P(Calls, UncaughtOverflowReportsTheCallLine) {
+    RunOutput r = run_source("func f(int n) -> int {\n    emit -> f(n + 1)\n}\nf(0)", GetParam());
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0], "error[TQ42]: Error no capturado: [TQ92] Desbordamiento de pila (recursión infinita) (línea 2)");
 }

@@ -8,8 +8,11 @@
 namespace tesvo::test {
 namespace {
 
-TEST(Expressions, ShortCircuitAndUnusualOperands) {
-    run_cases({
+using Expressions = BackendTest;
+TESVO_ON_EVERY_BACKEND(Expressions);
+
+TEST_P(Expressions, ShortCircuitAndUnusualOperands) {
+    run_cases(GetParam(), {
         {"&& and || skip their right operand",
          R"(func ruido() -> bool { Console.println("evaluado") emit -> true }
             bool a = false && ruido();
@@ -30,8 +33,8 @@ TEST(Expressions, ShortCircuitAndUnusualOperands) {
     });
 }
 
-TEST(Expressions, IndexAndMemberAccess) {
-    run_cases({
+TEST_P(Expressions, IndexAndMemberAccess) {
+    run_cases(GetParam(), {
         {"string positions count characters", R"(string s = "aéb"; Console.println(s[1], s[2]))", "éb\n", ""},
         {"past the last character is TQ11 at the index's line", "string s = \"aéb\";\nConsole.println(\n s[3])",
          "", "error[TQ42]: Error no capturado: [TQ11] Índice fuera de rango (línea 3)"},
@@ -60,8 +63,8 @@ Console.println(math.E, " ", math.PI))",
     });
 }
 
-TEST(Expressions, InputInterpolationAndLiterals) {
-    run_cases({
+TEST_P(Expressions, InputInterpolationAndLiterals) {
+    run_cases(GetParam(), {
         {"input strips every trailing CR and LF; end of input gives empty text",
          R"(string a = Console.input("> "); string b = Console.input(); string c = Console.input();
             Console.println("[", a, "][", b, "][", c, "]"))",
@@ -82,40 +85,40 @@ TEST(Expressions, InputInterpolationAndLiterals) {
     });
 }
 
+// The program's output when run on a thread whose stack is far too small for
+// recursion over the program's length.
+std::string run_on_small_stack(Interpreter& interp, const std::string& src) {
+    std::vector<Program> programs = checked_programs(src);
+    std::ostringstream out;
+    interp.out = &out;
+    std::ostringstream err;
+    ThreadRun t = run_on_thread(size_t{256} * 1024, "vm-small", [&] { run_program(interp, programs, RunIo{&err, nullptr}); });
+    EXPECT_EQ(t.outcome, ThreadOutcome::Finished);
+    return out.str();
+}
+
 // Left-nested chains are walked in a loop: a chain of a million terms runs
 // on a stack far too small for recursion over it.
-TEST(Expressions, MillionTermChainOnASmallStack) {
+TEST_P(Expressions, MillionTermChainOnASmallStack) {
     std::string src = "int total = 1";
     src.reserve(4'000'100);
     for (int i = 1; i < 1'000'000; ++i) src += (i % 3 == 0) ? " - 1" : " + 1";
     src += ";\nbool b = true";
     for (int i = 0; i < 200'000; ++i) src += " && true";
     src += ";\nConsole.println(total, \" \", b)\n";
-    std::vector<Program> programs = checked_programs(src);
-    Interpreter interp = make_interpreter(false, false);
-    std::ostringstream out;
-    interp.out = &out;
-    std::ostringstream err;
-    ThreadRun t = run_on_thread(size_t{256} * 1024, "vm-small", [&] { run_program(interp, programs, RunIo{&err, nullptr}); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
+    Interpreter interp = interpreter_for(GetParam());
     // 666 666 additions of the 999 999 operators, 333 333 subtractions.
-    EXPECT_EQ(out.str(), "333334 true\n");
+    EXPECT_EQ(run_on_small_stack(interp, src), "333334 true\n");
     EXPECT_TRUE(interp.errors.empty());
 }
 
-TEST(Expressions, LongElseIfChainOnASmallStack) {
+TEST_P(Expressions, LongElseIfChainOnASmallStack) {
     std::string src = "int x = 4999;\nif x == 0 { Console.println(0) }";
     for (int i = 1; i < 5000; ++i)
         src += " else if x == " + std::to_string(i) + " { Console.println(" + std::to_string(i) + ") }";
     src += " else { Console.println(\"ninguno\") }\n";
-    std::vector<Program> programs = checked_programs(src);
-    Interpreter interp = make_interpreter(false, false);
-    std::ostringstream out;
-    interp.out = &out;
-    std::ostringstream err;
-    ThreadRun t = run_on_thread(size_t{256} * 1024, "vm-small", [&] { run_program(interp, programs, RunIo{&err, nullptr}); });
-    ASSERT_EQ(t.outcome, ThreadOutcome::Finished);
-    EXPECT_EQ(out.str(), "4999\n");
+    Interpreter interp = interpreter_for(GetParam());
+    EXPECT_EQ(run_on_small_stack(interp, src), "4999\n");
     EXPECT_TRUE(interp.scopes.empty());
 }
 

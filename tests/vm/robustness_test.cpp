@@ -71,7 +71,7 @@ size_t stack_bytes_used(const std::vector<Program>& programs, std::string& out_t
     pthread_t thread;
     auto body = [](void* p) -> void* {
         Job& j = *static_cast<Job*>(p);
-        Interpreter interp = make_interpreter(false, false);
+        Interpreter interp = interpreter_for(Backend::TreeWalk);
         std::ostringstream out;
         std::ostringstream err;
         interp.out = &out;
@@ -99,7 +99,8 @@ std::string recursion(const char* body, int depth) {
     return std::string(body) + "\nConsole.println(f(" + std::to_string(depth) + "))";
 }
 
-TEST(Robustness, StackPerNestedCallLeavesRoomForTheLimit) {
+// Only the tree walker recurses on the host stack per user call.
+TEST(TreeWalkStack, PerNestedCallLeavesRoomForTheLimit) {
     struct Shape {
         const char* name;
         const char* source;
@@ -135,7 +136,10 @@ TEST(Robustness, StackPerNestedCallLeavesRoomForTheLimit) {
 // Each statement below changes a variable that nothing else shares: it must
 // change it in place. A copy per step would show as at least one allocation
 // per iteration; in place, only the collections' own growth allocates.
-TEST(Robustness, UpdatesOfUnsharedVariablesAllocateNothingPerStep) {
+using Robustness = BackendTest;
+TESVO_ON_EVERY_BACKEND(Robustness);
+
+TEST_P(Robustness, UpdatesOfUnsharedVariablesAllocateNothingPerStep) {
     constexpr int kSteps = 20000;
     struct Row {
         const char* name;
@@ -165,7 +169,7 @@ TEST(Robustness, UpdatesOfUnsharedVariablesAllocateNothingPerStep) {
         const std::string src = std::string(r.setup) + "\nfor i in 0..." + std::to_string(kSteps) + " {\n" + r.step +
                                 "\n}\nConsole.println(" + r.check + ")";
         std::vector<Program> programs = checked_programs(src);
-        Interpreter interp = make_interpreter(false, false);
+        Interpreter interp = interpreter_for(GetParam());
         std::ostringstream out;
         std::ostringstream err;
         interp.out = &out;

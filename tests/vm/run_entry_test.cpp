@@ -9,6 +9,9 @@
 namespace tesvo::test {
 namespace {
 
+using RunEntryRuns = BackendTest;
+TESVO_ON_EVERY_BACKEND(RunEntryRuns);
+
 TEST(RunEntry, ReportLineShowsCodeOrKind) {
     struct Row {
         RuntimeError error;
@@ -28,8 +31,8 @@ TEST(RunEntry, ReportLineShowsCodeOrKind) {
     EXPECT_EQ(interp.errors[2], rows[2].line);
 }
 
-TEST(RunEntry, EmptyListLeavesTheInterpreterAlone) {
-    Interpreter interp = make_interpreter(false, false);
+TEST_P(RunEntryRuns, EmptyListLeavesTheInterpreterAlone) {
+    Interpreter interp = interpreter_for(GetParam());
     std::vector<Program> first = checked_programs("func f() -> int { emit -> 1 }\nint x = f();");
     run_programs(interp, first);
     ASSERT_NE(interp.find_function("f"), nullptr);
@@ -52,19 +55,19 @@ TEST(RunEntry, BytecodeIsRefusedWithOneLineAndRunsNothing) {
     EXPECT_EQ(r.errors[0], kBytecodeUnavailable);
 }
 
-TEST(RunEntry, ImportedProgramsGiveDeclarationsOnly) {
+TEST_P(RunEntryRuns, ImportedProgramsGiveDeclarationsOnly) {
     std::vector<Program> programs;
     programs.push_back(parse_source("Console.println(doble(4))").program);
     ParseResult lib = parse_source("Console.println(\"no\")\nfunc doble(int n) -> int { emit -> n * 2 }");
     programs.push_back(std::move(lib.program));
-    Interpreter interp = make_interpreter(false, false);
+    Interpreter interp = interpreter_for(GetParam());
     RunOutput r = run_programs(interp, programs);
     EXPECT_EQ(r.out, "8\n");
     EXPECT_TRUE(r.errors.empty());
 }
 
-TEST(RunEntry, RunsOnOneInterpreterShareVariablesAndAppendReports) {
-    Interpreter interp = make_interpreter(false, false);
+TEST_P(RunEntryRuns, RunsOnOneInterpreterShareVariablesAndAppendReports) {
+    Interpreter interp = interpreter_for(GetParam());
     auto line = [&](const char* src) {
         ParseResult p = parse_source(src);
         RunOutput r;
@@ -85,6 +88,8 @@ TEST(RunEntry, RunsOnOneInterpreterShareVariablesAndAppendReports) {
     EXPECT_TRUE(interp.scopes.empty());
 }
 
+// The statement trace with its variable dumps is the tree walker's own
+// (the virtual machine traces instructions).
 TEST(RunEntry, TraceWritesStatementsAndDeclarationDumps) {
     const char* src =
         "int b = 2;\n"
@@ -98,7 +103,7 @@ TEST(RunEntry, TraceWritesStatementsAndDeclarationDumps) {
         "    Console.println(0)\n"
         "}\n"
         "if b > 5 { } else if b == 2 { int z = f(b); }\n";
-    RunOutput traced = run_source(src, true);
+    RunOutput traced = run_source(src, Backend::TreeWalk, true);
     EXPECT_EQ(traced.err,
               "[vm] ejecutando sentencia 0 (línea 1)\n"
               "       -> b: b=2\n"
@@ -112,7 +117,7 @@ TEST(RunEntry, TraceWritesStatementsAndDeclarationDumps) {
               "       -> y: b=2, x=2, y=3\n"
               "[vm] ejecutando sentencia 1 (línea 4)\n"
               "       -> z: b=2, z=3\n");
-    RunOutput quiet = run_source(src, false);
+    RunOutput quiet = run_source(src, Backend::TreeWalk, false);
     EXPECT_TRUE(quiet.err.empty());
 }
 

@@ -6,8 +6,11 @@
 namespace tesvo::test {
 namespace {
 
-TEST(Statements, TryCatchFinallyOutcomes) {
-    run_cases({
+using Statements = BackendTest;
+TESVO_ON_EVERY_BACKEND(Statements);
+
+TEST_P(Statements, TryCatchFinallyOutcomes) {
+    run_cases(GetParam(), {
         {"clauses tried in order, kind matched exactly",
          R"(try { throw ErrorIndice("x") }
             catch (ErrorValidacion e) { Console.println("validacion") }
@@ -48,8 +51,8 @@ TEST(Statements, TryCatchFinallyOutcomes) {
     });
 }
 
-TEST(Statements, SwitchMatching) {
-    run_cases({
+TEST_P(Statements, SwitchMatching) {
+    run_cases(GetParam(), {
         {"first matching clause only, range before value",
          R"(switch (3) { case 1 ... 5: Console.println("rango") case 3: Console.println("tres") })",
          "rango\n", ""},
@@ -74,8 +77,8 @@ TEST(Statements, SwitchMatching) {
     });
 }
 
-TEST(Statements, Loops) {
-    run_cases({
+TEST_P(Statements, Loops) {
+    run_cases(GetParam(), {
         {"step 0 runs nothing", R"(for i in 1..3 step 0 { Console.print(i) } Console.println("fin"))", "fin\n", "", true},
         {"start above end runs nothing", R"(for i in 1..0 { Console.print(i) } Console.println("fin"))", "fin\n", ""},
         {"negative step counts down and stops below the end",
@@ -120,8 +123,8 @@ TEST(Statements, Loops) {
     });
 }
 
-TEST(Statements, DeclarationsAndAssignment) {
-    run_cases({
+TEST_P(Statements, DeclarationsAndAssignment) {
+    run_cases(GetParam(), {
         {"top-level emit ends the run quietly", "Console.println(1)\nemit\nConsole.println(2)", "1\n", "", true},
         {"top-level break ends the run quietly", "Console.println(1)\nbreak\nConsole.println(2)", "1\n", "", true},
         {"member assignment on an int does nothing and skips the value",
@@ -153,7 +156,7 @@ TEST(Statements, DeclarationsAndAssignment) {
     });
 }
 
-TEST(Statements, ScopesAndDepthRestoredAfterCaughtErrors) {
+TEST_P(Statements, ScopesAndDepthRestoredAfterCaughtErrors) {
     std::vector<Program> programs = checked_programs(R"(
         func falla(int n) -> int {
             if n == 0 { throw Error("fondo") }
@@ -175,7 +178,7 @@ TEST(Statements, ScopesAndDepthRestoredAfterCaughtErrors) {
             Console.println(e.mensaje, " ", i)
         }
     )");
-    Interpreter interp = make_interpreter(false, false);
+    Interpreter interp = interpreter_for(GetParam());
     RunOutput r = run_programs(interp, programs);
     EXPECT_EQ(r.out, "fondo 5\n");
     EXPECT_TRUE(r.errors.empty());

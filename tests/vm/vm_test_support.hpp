@@ -1,8 +1,10 @@
-// Runs Tesvo source on the tree walker with captured streams, for the unit
-// tests of tesvo_vm.
+// Runs Tesvo source on a chosen back end of tesvoi with captured streams, for
+// the unit tests of tesvo_vm. A suite written with TEST_P over BackendTest
+// runs once per back end in kBackends.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,6 +17,42 @@
 #include "tesvo_vm/run_entry.hpp"
 
 namespace tesvo::test {
+
+// The back ends the suites run on. A new back end goes into the enum, into
+// kBackends and into interpreter_for; every parameterised suite then runs on
+// it too. A case whose result differs on a back end says so where it is
+// written, with the reason.
+enum class Backend : uint8_t { TreeWalk };
+inline constexpr Backend kBackends[] = {Backend::TreeWalk};
+
+inline const char* backend_name(Backend b) {
+    switch (b) {
+        case Backend::TreeWalk: return "TreeWalk";
+    }
+    return "?";
+}
+
+// gtest names the parameter by this in its messages.
+inline void PrintTo(Backend b, std::ostream* os) { *os << backend_name(b); }
+
+// A fresh interpreter state that runs on the back end.
+inline Interpreter interpreter_for(Backend b, bool debug = false) {
+    switch (b) {
+        case Backend::TreeWalk: break;
+    }
+    return make_interpreter(false, debug);
+}
+
+// The fixture of a suite run once per back end (GetParam() is the back end).
+class BackendTest : public ::testing::TestWithParam<Backend> {};
+
+// Instantiates a TEST_P suite over BackendTest for every back end, each
+// instance named after its back end ("Calls.Name/TreeWalk").
+#define TESVO_ON_EVERY_BACKEND(Suite)                                                  \
+    INSTANTIATE_TEST_SUITE_P(On, Suite, ::testing::ValuesIn(::tesvo::test::kBackends), \
+                             [](const ::testing::TestParamInfo<::tesvo::test::Backend>& info) { \
+                                 return std::string(::tesvo::test::backend_name(info.param)); \
+                             })
 
 struct RunOutput {
     std::string out;
@@ -37,7 +75,8 @@ inline std::vector<Program> checked_programs(std::string_view source) {
     return programs;
 }
 
-// Runs on a thread with the tree walker's deep stack, like tesvoi does.
+// Runs on a thread with the tree walker's deep stack, like tesvoi does (the
+// interpreter chose its back end when it was made).
 inline RunOutput run_programs(Interpreter& interp, const std::vector<Program>& programs,
                               const std::string& input = "") {
     RunOutput r;
@@ -54,20 +93,22 @@ inline RunOutput run_programs(Interpreter& interp, const std::vector<Program>& p
     return r;
 }
 
-inline RunOutput run_source(std::string_view source, bool debug = false, const std::string& input = "") {
+inline RunOutput run_source(std::string_view source, Backend backend, bool debug = false,
+                            const std::string& input = "") {
     std::vector<Program> programs = checked_programs(source);
-    Interpreter interp = make_interpreter(false, debug);
+    Interpreter interp = interpreter_for(backend, debug);
     return run_programs(interp, programs, input);
 }
 
 // Straight from the parser, without the checker's rewriting.
-inline RunOutput run_unchecked(std::string_view source, bool debug = false, const std::string& input = "") {
+inline RunOutput run_unchecked(std::string_view source, Backend backend, bool debug = false,
+                               const std::string& input = "") {
     ParseResult parsed = parse_source(source);
     for (const Diagnostic& d : parsed.diagnostics)
         if (d.severity == Severity::Error) ADD_FAILURE() << "syntax: " << d.message << " line " << d.span.line;
     std::vector<Program> programs;
     programs.push_back(std::move(parsed.program));
-    Interpreter interp = make_interpreter(false, debug);
+    Interpreter interp = interpreter_for(backend, debug);
     return run_programs(interp, programs, input);
 }
 
@@ -82,10 +123,11 @@ struct Case {
     const char* input = "";  // the program's standard input
 };
 
-inline void run_cases(const std::vector<Case>& cases) {
+inline void run_cases(Backend backend, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunOutput r = c.unchecked ? run_unchecked(c.source, false, c.input) : run_source(c.source, false, c.input);
+        RunOutput r = c.unchecked ? run_unchecked(c.source, backend, false, c.input)
+                                  : run_source(c.source, backend, false, c.input);
         EXPECT_EQ(r.out, c.out);
         if (*c.report) {
             ASSERT_EQ(r.errors.size(), 1u);

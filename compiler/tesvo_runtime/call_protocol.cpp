@@ -1,0 +1,65 @@
+// The call protocol shared by the executors: the depth error, the receiver
+// write-back of struct methods and the collection method path.
+#include "tesvo_runtime/call_protocol.hpp"
+
+#include <string>
+#include <utility>
+
+namespace tesvo {
+
+RuntimeError call_depth_error(uint64_t line) {
+    return RuntimeError::make("TQ92", "ErrorMemoria", "Desbordamiento de pila (recursión infinita)", line);
+}
+
+bool has_layout(const StructVal& s, const StructDecl& decl) {
+    if (s.ty != decl.name || s.fields.size() != decl.fields.size()) return false;
+    for (size_t k = 0; k < s.fields.size(); ++k)
+        if (s.fields[k].first != decl.fields[k].name) return false;
+    return true;
+}
+
+void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol receiver, Symbol self, Value* fields,
+                         Value& entry, bool entry_layout) {
+    const std::vector<FieldDecl>& decls = decl.fields;
+    if (receiver != self) {
+        Binding* b = interp.find_binding_mut(receiver);
+        if (b && b->value.is(ValueKind::Struct) &&
+            ((entry_layout && b->value.same_payload(entry)) || has_layout(b->value.as_struct(), decl))) {
+            // The same record (lent fields come back here) or a new struct of
+            // these fields: store into it (copied first only when another
+            // variable shares it).
+            entry = Value();
+            StructVal& target = b->value.struct_mut();
+            for (size_t k = 0; k < decls.size(); ++k) target.fields[k].second = std::move(fields[k]);
+            return;
+        }
+        std::vector<std::pair<std::string, Value>> record;
+        record.reserve(decls.size());
+        for (size_t k = 0; k < decls.size(); ++k) record.emplace_back(decls[k].name, std::move(fields[k]));
+        interp.assign_variable(receiver, Value::structure(decl.name, std::move(record)));
+        return;
+    }
+    // A method called on its own object: the caller's field variables follow.
+    std::vector<std::pair<std::string, Value>> record;
+    record.reserve(decls.size());
+    for (size_t k = 0; k < decls.size(); ++k) record.emplace_back(decls[k].name, fields[k]);
+    interp.assign_variable(receiver, Value::structure(decl.name, std::move(record)));
+    for (size_t k = 0; k < decls.size(); ++k) interp.set_binding(decls[k].sym, std::move(fields[k]), &decls[k].ty);
+}
+
+Result<Value> call_collection_method(Value receiver, Binding* holder, MethodName method, std::vector<Value>& args,
+                                     uint64_t line, std::ostream& out, MethodSet set) {
+    bool changed = false;
+    if (holder && holder->value.same_payload(receiver)) {
+        // The binding and the receiver share one payload: let go of the
+        // receiver's share, so a change made on the binding copies nothing.
+        // Same effect as changing the copy and writing it back.
+        receiver = Value();
+        return apply_collection_method(holder->value, method, args, line, out, changed, set);
+    }
+    Result<Value> r = apply_collection_method(receiver, method, args, line, out, changed, set);
+    if (r.ok() && changed && holder) holder->value = std::move(receiver);
+    return r;
+}
+
+}  // namespace tesvo

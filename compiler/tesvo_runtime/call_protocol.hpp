@@ -1,0 +1,87 @@
+// The call protocol every executor follows: the depth limit and its TQ92
+// error, the frame of one running user call, which parameters go back to the
+// caller's variables, the write-back of a struct method's receiver, and the
+// one path of a collection method call on a variable.
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <vector>
+
+#include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/inline.hpp"
+#include "tesvo_platform/thread.hpp"
+#include "tesvo_runtime/interpreter.hpp"
+#include "tesvo_runtime/methods.hpp"
+#include "tesvo_runtime/runtime_error.hpp"
+#include "tesvo_runtime/value.hpp"
+
+namespace tesvo {
+
+// A user call made while this many are running fails with TQ92.
+inline constexpr uint64_t kMaxCallDepth = 5000;
+
+// TQ92 "ErrorMemoria" "Desbordamiento de pila (recursión infinita)".
+RuntimeError call_depth_error(uint64_t line);
+
+// Whether a nesting of `depth` may not go one deeper: the limit is reached,
+// or the host stack is nearly used up (deep expressions inside each call).
+inline bool call_depth_reached(uint64_t depth) { return depth >= kMaxCallDepth || stack_nearly_exhausted(); }
+
+// One running user call: the depth raised, a call boundary with the call's own
+// scope. close() (or the destructor, on every way out) closes the boundary and
+// lowers the depth; write-backs into the caller come after it.
+class CallFrameGuard {
+public:
+    explicit CallFrameGuard(Interpreter& interp) : interp_(&interp) {
+        ++interp.call_depth;
+        interp.enter_call();
+    }
+    TESVO_ALWAYS_INLINE ~CallFrameGuard() { close(); }
+    TESVO_ALWAYS_INLINE void close() {
+        if (!interp_) return;
+        interp_->leave_call();
+        --interp_->call_depth;
+        interp_ = nullptr;
+    }
+    CallFrameGuard(const CallFrameGuard&) = delete;
+    CallFrameGuard& operator=(const CallFrameGuard&) = delete;
+
+private:
+    Interpreter* interp_;
+};
+
+// Which parameters given a plain variable go back to that variable when the
+// call ends: the tree walkers look at the parameter's value when the body
+// ends (a collection or a struct), the bytecode machine at its declared type
+// (a collection type or a struct type; never an error type).
+enum class ByReference : uint8_t { CurrentValue, DeclaredType };
+
+inline bool passes_back(ByReference policy, const Binding& param) {
+    if (policy == ByReference::CurrentValue) return is_collection(param.value) || param.value.is(ValueKind::Struct);
+    return is_collection(param.declared.kind) || param.declared.is(TypeKind::Struct);
+}
+
+// True when the record has exactly the declared fields, in declaration order.
+bool has_layout(const StructVal& s, const StructDecl& decl);
+
+// Stores the fields a method of `decl` ended with (`fields`, one per declared
+// field, taken) into the receiver variable, in the caller's view. `entry` is
+// the record the method started from, held until now (with whether it had
+// the declared layout): a variable still holding it, or any record of the
+// declared layout, is filled in place; otherwise the variable gets a new
+// struct. When the receiver is `self` (a method called on its own object),
+// the caller's field variables follow too.
+void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol receiver, Symbol self, Value* fields,
+                         Value& entry, bool entry_layout);
+
+// receiver.method(args), where `holder` is the binding of the variable the
+// receiver was read from (null when it came from no variable), looked up
+// after the arguments ran. When that variable still holds the receiver's
+// payload, the method works on the binding itself, which copies nothing
+// unless another value shares the payload; otherwise it changes the receiver
+// and a successful changing method stores it into the binding (without one
+// the change is lost). A failing method changes nothing.
+Result<Value> call_collection_method(Value receiver, Binding* holder, MethodName method, std::vector<Value>& args,
+                                     uint64_t line, std::ostream& out, MethodSet set = MethodSet::Library);
+
+}  // namespace tesvo
