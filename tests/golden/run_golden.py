@@ -51,6 +51,10 @@ each such place has its reason here:
                                 any back end runs (one run covers it); the
                                 message names the program, so tesvoc's
                                 differs.
+  tesvoc/* (.backends: tesvoc)  what only tesvoc's executor has: the extra
+                                Stack, Queue and LinkedList methods, Vector(n)
+                                with n Void elements, and conversion failures
+                                quoting the text as given (bool too).
 A new difference gets NAME.<backend>.out (.err, .code) when only the
 expected text differs, or NAME.backends when the case cannot run on a back
 end at all, and a line above saying why. Library files of a case are .tes files or live in
