@@ -74,6 +74,20 @@ bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self) {
     return true;
 }
 
+// Missing arguments take their parameter's default, evaluated in the
+// caller's scopes (a method's `self` takes no argument).
+bool Executor::push_defaults(const FunctionDecl& f, size_t written, bool skip_self, uint64_t line) {
+    size_t k = 0;
+    for (const Param& p : f.params) {
+        if (skip_self && sym(p.name, p.sym) == sym_self_) continue;
+        if (k++ < written) continue;
+        Value d;
+        if (!eval_declared(p.default_value, line, d)) return false;
+        args_.push_back(std::move(d));
+    }
+    return true;
+}
+
 // ---- functions ---------------------------------------------------------------------------
 
 bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out) {
@@ -81,12 +95,7 @@ bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call,
     const size_t base = args_.size();
     ArgRelease release{args_, base};
     if (!push_args(call.args)) return false;
-    // Defaults of the missing parameters, in the caller's scopes.
-    for (size_t i = call.args.size(); i < f.params.size(); ++i) {
-        Value d;
-        if (!eval_declared(f.params[i].default_value, line, d)) return false;
-        args_.push_back(std::move(d));
-    }
+    if (!push_defaults(f, call.args.size(), false, line)) return false;
     return run_function(f, base, &call.args, nullptr, line, out);
 }
 
@@ -157,6 +166,7 @@ bool Executor::call_user_method(const FunctionDecl& method, Value receiver, Symb
     const size_t base = args_.size();
     ArgRelease release{args_, base};
     if (!push_args(call.args)) return false;
+    if (!push_defaults(method, call.args.size(), true, call.span.line)) return false;
     if (!receiver.is(ValueKind::Struct)) {
         out = Value();
         return true;
@@ -288,6 +298,7 @@ bool Executor::construct_struct(const StructDecl& decl, const Expr::Call& call, 
     const size_t base = args_.size();
     ArgRelease release{args_, base};
     if (!push_args(call.args)) return false;
+    if (!push_defaults(*init, call.args.size(), true, line)) return false;
     Value ignored;
     if (!run_method(*init, &decl, decl.name, std::vector<std::pair<std::string, Value>>(fields), temp, base, line,
                     ignored))

@@ -247,6 +247,8 @@ private:
     // A parameter default or a field initialiser, under a nesting limit of its
     // own (they run before the call they belong to raises the depth).
     bool eval_declared(const ExprPtr& e, uint64_t line, Value& out);
+    // Appends the defaults of the parameters past the `written` arguments.
+    bool push_defaults(const FunctionDecl& f, size_t written, bool skip_self, uint64_t line);
     bool depth_exhausted() const;
     // The protocol of a function call on args_[base...]; refs are the written
     // arguments (plain variables are written back).

@@ -3,13 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
 #include "tesvoc/driver.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESVOC_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESVOC_TEST_SANITIZED 1
+#endif
+#endif
 
 namespace tesvo {
 namespace {
@@ -36,6 +48,28 @@ TEST(TesvocWorkerTest, ThreadThatCannotStartReportsTheSystemsError) {
     ThreadRun run = run_on_thread(SIZE_MAX / 2, kWorkerThreadName, [] {});
     EXPECT_EQ(run.outcome, ThreadOutcome::StartFailed);
     EXPECT_FALSE(run.failure.empty());
+}
+
+#ifndef TESVOC_TEST_SANITIZED
+// Runs the driver on `program` with 300 MiB of address space: enough to load
+// and check, too little for a 512 MiB stack.
+[[noreturn]] void run_with_little_address_space(const std::string& program) {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = size_t{300} << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    std::exit(driver_main({program}, std::cout, std::cerr));
+}
+#endif
+
+TEST(TesvocWorkerTest, NoRoomForTheWorkersStackEndsWithExitCode101) {
+#ifdef TESVOC_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit leaves";
+#else
+    TempFolder folder;
+    const std::string program = folder.write("hola.tqs", "Console.println(\"hola\")\n").string();
+    EXPECT_EXIT(run_with_little_address_space(program), ::testing::ExitedWithCode(101),
+                "tesvoc: no se pudo crear el hilo del intérprete: .+");
+#endif
 }
 
 TEST(TesvocWorkerTest, ReportOfTheWorkersEnd) {
