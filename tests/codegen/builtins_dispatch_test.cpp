@@ -81,6 +81,10 @@ TEST(ExecutorCallDispatch, ModuleFunctionsUseTheExecutorsState) {
          "552 530\n"},
         {"math", "#inject math;\nConsole.println(math.sqrt(16), \" \", math.round(-2.5), \" \", math.min(math.sqrt(-1), 1))",
          "4 -3 1\n"},
+        {"the clock counts from the executor's start",
+         "#inject time;\nint a = time.clock();\ntime.sleep(-5)\nint b = time.reloj();\n"
+         "Console.println(a >= 0, a < 60000, b >= a)",
+         "truetruetrue\n"},
         {"a file that does not exist", "#inject file;\nConsole.println(file.read(\"/nonexistent/tesvo-e2\"))", "",
          "error[TQ42]: Error no capturado: [TQ61] No se encontró el archivo '/nonexistent/tesvo-e2' (línea 2)"},
     });
