@@ -5,14 +5,11 @@
 
 namespace tesvo {
 
-void write_back(Executor& ex, Symbol receiver_var, Value value) {
-    if (receiver_var != kNoSymbol) ex.assign_keeping_type(receiver_var, std::move(value));
-}
-
 Result<Value> call_collection_method(Executor& ex, Value receiver, Symbol receiver_var, MethodName method,
                                      std::vector<Value>& args, uint64_t line) {
-    // The variable is looked up after the arguments ran: storing into its
-    // binding is assign_keeping_type of the changed collection.
+    // The variable is looked up after the arguments ran. The write-back of a
+    // changed collection stores into that binding, which is what
+    // assign_keeping_type would do; without a variable the change is lost.
     Binding* holder = receiver_var != kNoSymbol ? ex.find_binding_mut(receiver_var) : nullptr;
     return call_collection_method(std::move(receiver), holder, method, args, line, *ex.out, MethodSet::Extended);
 }
