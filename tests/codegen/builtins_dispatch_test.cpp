@@ -102,7 +102,8 @@ TEST(ExecutorCallDispatch, WidestRandomRangeAndNulPaths) {
     Result<Value> read = call_module_function(ex, "file", "read", {Value::string(nul_path)}, 3);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().code, "TQ61");
-    Result<Value> write = call_module_function(ex, "file", "escribir", {Value::string(nul_path), Value::string("x")}, 3);
+    Result<Value> write =
+        call_module_function(ex, "file", "escribir", {Value::string(nul_path), Value::string("x")}, 3);
     ASSERT_FALSE(write.ok());
     EXPECT_EQ(write.error().code, "TQ62");
     Result<Value> exists = call_module_function(ex, "file", "exists", {Value::string(nul_path)}, 3);
