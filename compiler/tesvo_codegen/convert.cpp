@@ -108,7 +108,7 @@ Result<Value> Executor::convert_to_declared_type(Value value, const SemaType& de
     }
 }
 
-bool Executor::coerce_into(Value& v, const SemaType& declared) {
+TESVO_NOINLINE bool Executor::coerce_slow(Value& v, const SemaType& declared) {
     if (fits(v, declared)) return true;
     return take(convert_to_declared_type(std::move(v), declared), v);
 }

@@ -16,6 +16,8 @@
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/types.hpp"
 #include "tesvo_codegen/builtins_cache.hpp"
+#include "tesvo_ast/inline.hpp"
+#include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/tree_walker.hpp"
@@ -181,7 +183,7 @@ private:
     // ---- scopes ----------------------------------------------------------------
     // A call sees its own scopes, then the top-level scope: of the slots
     // below the call's first one, those of the first scope.
-    Binding* lookup(Symbol s) const {
+    TESVO_ALWAYS_INLINE Binding* lookup(Symbol s) const {
         if (s >= scopes.top_.size()) return nullptr;
         ScopeStack::Slot* t = scopes.top_[s];
         if (!t || t->index >= visible_from_) return t ? &t->binding : nullptr;
@@ -238,7 +240,10 @@ private:
     Done assign_indexed(const Stmt::Assign& s);
     Done assign_member(const Stmt::Assign& s);
     // Converts v to a declared type in place (most values fit already).
-    bool coerce_into(Value& v, const SemaType& declared);
+    bool coerce_into(Value& v, const SemaType& declared) {
+        return already_fits(v, declared) || coerce_slow(v, declared);
+    }
+    bool coerce_slow(Value& v, const SemaType& declared);
 
     // ---- calls (calls.cpp) ---------------------------------------------------------
     // Evaluates the argument expressions onto args_; on failure args_ is back
@@ -252,14 +257,22 @@ private:
     bool depth_exhausted() const;
     // The protocol of a function call on args_[base...]; refs are the written
     // arguments (plain variables are written back).
-    bool run_function(const FunctionDecl& f, size_t base, const std::vector<Expr>* arg_exprs,
-                      const std::vector<Symbol>* arg_refs, uint64_t line, Value& out);
-    bool run_method(const FunctionDecl& m, const StructDecl* decl, const std::string& type_name,
-                    std::vector<std::pair<std::string, Value>>&& fields, Symbol receiver_var, size_t base,
+    bool function_body_scope(const FunctionDecl& f, Symbol name);
+    // lent_ from `lent_base` on: caller bindings whose collections the call
+    // takes over once its parameters are bound.
+    bool run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
+                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
+                      Value& out);
+    Binding* hidden_local(Symbol s);
+    // A method on `receiver` (a Struct value); its field variables are
+    // collected back into the receiver variable (kNoSymbol: none).
+    bool run_method(const FunctionDecl& m, const StructDecl* decl, Value receiver, Symbol receiver_var, size_t base,
                     uint64_t line, Value& out);
+    void lend_receiver(Symbol receiver_var, const Value& receiver);
     // Binds the parameters from args_[base...] (self skipped for methods):
     // false on a conversion failure, the rest left unbound.
-    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self);
+    // `fitted`: one bit per argument position that needs no conversion.
+    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted);
     Symbol ctor_temp_symbol(const StructDecl& decl, const Expr::Call& call);
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
@@ -279,6 +292,11 @@ private:
     std::vector<const FunctionDecl*> function_index_;  // by symbol
     std::vector<const StructDecl*> struct_index_;      // by symbol
     std::vector<uint8_t> indexed_;                     // by symbol: 1 function looked up, 2 struct, 3 both
+    struct BodyScope {
+        const FunctionDecl* function = nullptr;  // the function this entry was worked out for
+        bool own_scope = false;
+    };
+    std::vector<BodyScope> body_scopes_;  // by the called name's symbol
     const StructDecl* last_struct_ = nullptr;
     struct MethodEntry {
         const StructDecl* owner;
@@ -288,10 +306,14 @@ private:
     std::vector<MethodEntry> methods_;  // methods looked up so far
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left
+    std::vector<std::pair<Binding*, size_t>> lent_;      // caller binding, argument position
     std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;
     Symbol sym_self_ = kNoSymbol;
     Symbol sym_init_ = kNoSymbol;
 };
 
+
+// The shared walker's code for this executor is compiled once, in walker.cpp.
+extern template class TreeWalker<Executor>;
 
 }  // namespace tesvo

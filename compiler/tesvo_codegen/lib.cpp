@@ -4,6 +4,7 @@
 
 #include "tesvo_codegen/executor.hpp"
 #include "tesvo_codegen/executor_internal.hpp"
+#include "tesvo_runtime/symbol_binding.hpp"
 
 namespace tesvo {
 
@@ -25,11 +26,15 @@ Executor::~Executor() = default;
 // ---- declarations and run ------------------------------------------------------------
 
 void Executor::register_declarations(const std::vector<Program>& programs) {
+    // Names are interned first, so the copies carry this executor's ids
+    // whatever ran the trees before.
+    bind_symbols(symbols, programs);
     functions.clear();
     structs.clear();
     function_index_.clear();
     struct_index_.clear();
     indexed_.clear();
+    body_scopes_.clear();
     methods_.clear();
     last_struct_ = nullptr;
     for (const Program& p : programs) {
@@ -55,6 +60,7 @@ std::string report_line(const RuntimeError& error) {
 
 void Executor::run(const std::vector<Program>& programs) {
     if (programs.empty()) return;
+    bind_symbols(symbols, programs.front().statements);
     push_scope();
     std::optional<RuntimeError> failure;
     for (const Stmt& s : programs.front().statements) {

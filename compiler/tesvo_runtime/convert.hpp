@@ -57,4 +57,24 @@ std::optional<float> parse_float_text(std::string_view text);
 // Removes leading and trailing Unicode white space.
 std::string_view trim_unicode_space(std::string_view text);
 
+// Values of a declared type that coerce_to_type would return unchanged; the
+// common cases skip the call. One mask of value kinds per declared kind.
+inline bool already_fits(const Value& v, const SemaType& declared) {
+    constexpr uint32_t kAll = (uint32_t{1} << kValueKindCount) - 1;
+    constexpr auto bit = [](ValueKind k) { return uint32_t{1} << static_cast<int>(k); };
+    static constexpr uint32_t kFits[kTypeKindCount] = {
+        bit(ValueKind::Int),     // Int
+        0, 0, 0, 0, 0, 0,        // Short .. Float
+        bit(ValueKind::Double),  // Double
+        0, 0,                    // LongDouble, Char
+        bit(ValueKind::String),  // String
+        bit(ValueKind::Bool),    // Bool
+        kAll, kAll, kAll,        // Void, Auto, Unknown
+        kAll, kAll,              // Struct, ErrorType
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Array .. Graph
+    };
+    static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
+    return (kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
+}
+
 }  // namespace tesvo

@@ -11,31 +11,16 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_runtime/call_protocol.hpp"
+#include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
+#include "tesvo_runtime/symbol_binding.hpp"
 #include "tesvo_runtime/tree_walker.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
 
-// Fills every `sym` slot of the trees with the interner's ids, so that running
-// them never looks a name up by its text. Walks with explicit stacks: a
-// million-term operator chain is fine. A tree must be bound with the
-// interpreter that runs it (run_program does this).
-void bind_symbols(Interner& names, const std::vector<Program>& programs);
-void bind_symbols(Interner& names, const StmtList& statements);
-// bind_symbols of the statements, telling whether any of them (nested ones
-// included) reads, assigns or declares a variable of that name; member
-// names do not count.
-bool mentions_variable(Interner& names, const StmtList& statements, Symbol name);
-// The same, also listing the calls the statements make and the names they
-// declare (declarations, loop and catch variables), nested ones included.
-struct BodyFacts {
-    std::vector<const Expr::Call*> calls;
-    std::vector<Symbol> declared;
-};
-bool mentions_variable(Interner& names, const StmtList& statements, Symbol name, BodyFacts& facts);
 
 // "a=1, b=2": every binding of every open scope and of the global scope as
 // name=display text, sorted bytewise, joined with ", ".
@@ -230,26 +215,6 @@ private:
     Symbol sym_init_ = kNoSymbol;
     Symbol sym_mensaje_ = kNoSymbol;
 };
-
-// Values of a declared type that coerce_to_type would return unchanged; the
-// common cases skip the call. One mask of value kinds per declared kind.
-inline bool already_fits(const Value& v, const SemaType& declared) {
-    constexpr uint32_t kAll = (uint32_t{1} << kValueKindCount) - 1;
-    constexpr auto bit = [](ValueKind k) { return uint32_t{1} << static_cast<int>(k); };
-    static constexpr uint32_t kFits[kTypeKindCount] = {
-        bit(ValueKind::Int),     // Int
-        0, 0, 0, 0, 0, 0,        // Short .. Float
-        bit(ValueKind::Double),  // Double
-        0, 0,                    // LongDouble, Char
-        bit(ValueKind::String),  // String
-        bit(ValueKind::Bool),    // Bool
-        kAll, kAll, kAll,        // Void, Auto, Unknown
-        kAll, kAll,              // Struct, ErrorType
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Array .. Graph
-    };
-    static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
-    return (kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
-}
 
 inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
     return already_fits(v, declared) || coerce_slow(v, declared);
