@@ -107,10 +107,13 @@ std::optional<LoadFailure> compile_load_module(CompileModuleLoader& loader, cons
                            "el módulo '" + joined.string() + "' tiene extensión '." + lossy_text(*ext) +
                                "' pero debe ser .tes (referenciado desde '" + importer + "')");
         }
-        const std::string not_found =
-            "módulo '" + joined.string() + "' no encontrado (referenciado desde '" + importer + "')";
+        auto not_found = [&] {
+            return failure(top, ErrorCode::TQ80,
+                           "módulo '" + joined.string() + "' no encontrado (referenciado desde '" +
+                               importer + "')");
+        };
         PathResult canon = canonical_library_path(joined);
-        if (!canon.ok()) return failure(top, ErrorCode::TQ80, not_found);
+        if (!canon.ok()) return not_found();
         std::string key = canon.path.string();
         if (loader.loaded.count(key) != 0) continue;
         if (on_stack.count(key) != 0) {
@@ -119,7 +122,9 @@ std::optional<LoadFailure> compile_load_module(CompileModuleLoader& loader, cons
                                "' ya se está cargando (solicitado desde '" + importer + "')");
         }
         TextResult text = read_text_file(canon.path);
-        if (!text.ok()) return failure(top, ErrorCode::TQ80, not_found);
+        // A missing file and one that cannot be read (a folder, a device, a
+        // FIFO, text that is not UTF-8) are reported alike.
+        if (!text.ok()) return not_found();
         // `top` is not used past this point: the push may move it.
         push(open_frame(std::move(canon.path), std::move(text.text)));
     }

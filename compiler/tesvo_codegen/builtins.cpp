@@ -4,6 +4,8 @@
 // function; a method on a value; any other callee (it and the arguments run).
 #include "tesvo_codegen/builtins.hpp"
 
+#include <algorithm>
+
 #include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/convert.hpp"
@@ -131,14 +133,15 @@ bool call_on_value(Executor& ex, const Expr::Member& callee, const Expr::Call& c
         return false;
     }
     const Symbol method = ex.sym(callee.member, callee.sym);
-    if (receiver.kind() >= ValueKind::Array && receiver.kind() <= ValueKind::Graph) {
+    if (is_collection(receiver)) {
         ArgValues list(ex.builtin_calls);
         if (!list.eval(ex, call.args)) return false;
         const MethodName m = ex.builtin_calls.method(ex.symbols, method);
         return ex.take(call_collection_method(ex, std::move(receiver), receiver_var, m, list.values, call.span.line),
                        out);
     }
-    if (receiver.is(ValueKind::Struct)) return ex.call_struct_method(call, method, std::move(receiver), receiver_var, out);
+    if (receiver.is(ValueKind::Struct))
+        return ex.call_struct_method(call, method, std::move(receiver), receiver_var, out);
     // An Error answers only `mensaje`; other values answer nothing. No argument runs.
     out = receiver.is(ValueKind::Error) && callee.member == "mensaje" ? Value::string(receiver.as_error().message)
                                                                       : Value();
@@ -172,7 +175,10 @@ int BuiltinCallCache::look_up_module(const Interner& names, Symbol s) {
 
 ModuleFn BuiltinCallCache::module_function(const Interner& names, int module, Symbol fn) {
     uint8_t& k = slot_for(module_fns_[size_t(module)], names, fn);
-    if (k == 0) k = static_cast<uint8_t>(static_cast<uint8_t>(lookup_module_function(static_cast<LibraryModule>(module), names.name(fn))) + 1);
+    if (k == 0) {
+        const ModuleFn f = lookup_module_function(static_cast<LibraryModule>(module), names.name(fn));
+        k = static_cast<uint8_t>(static_cast<uint8_t>(f) + 1);
+    }
     return static_cast<ModuleFn>(k - 1);
 }
 

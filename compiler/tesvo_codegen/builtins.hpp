@@ -36,7 +36,4 @@ Result<Value> call_collection_method(Executor& ex, Value receiver, Symbol receiv
 Result<Value> call_collection_method(Executor& ex, Value receiver, Symbol receiver_var, std::string_view method,
                                      std::vector<Value> args, uint64_t line);
 
-// With a variable: assign_keeping_type of the value; without: it is dropped.
-void write_back(Executor& ex, Symbol receiver_var, Value value);
-
 }  // namespace tesvo

@@ -1,10 +1,12 @@
-// The run entry: back-end choice, registration, the tree-walking run of the
-// entry program's top-level statements and the uncaught-error report.
+// The run entry: back-end choice, registration, the run of the entry
+// program's top-level statements on either back end and the uncaught-error report.
 #include "tesvo_vm/run_entry.hpp"
 
 #include <iostream>
 
+#include "tesvo_vm/bytecode.hpp"
 #include "tesvo_vm/evaluator.hpp"
+#include "tesvo_vm/vm.hpp"
 
 namespace tesvo {
 
@@ -36,11 +38,20 @@ RunResult run_program(Interpreter& interp, const std::vector<Program>& programs,
     // declarations carry their ids too.
     bind_symbols(interp.symbols, programs);
     interp.register_declarations(programs);
+    std::ostream& err = io.err ? *io.err : std::cerr;
+    std::istream& in = io.in ? *io.in : std::cin;
     if (interp.use_bytecode) {
-        interp.errors.emplace_back(kBytecodeUnavailable);
-        return RunResult::BackendUnavailable;
+        const BytecodeProgram program = compile_programs(programs, interp.symbols);
+        if (interp.debug) {
+            for (const std::string& line : disassemble(program, "programa")) err << "[vm] " << line << '\n';
+            err.flush();
+        }
+        Status status = run_bytecode(interp, program, err, in);
+        if (status.ok()) return RunResult::Completed;
+        report_uncaught(interp, status.error());
+        return RunResult::UncaughtError;
     }
-    Evaluator evaluator(interp, interp.debug, io.err ? *io.err : std::cerr, io.in ? *io.in : std::cin);
+    Evaluator evaluator(interp, interp.debug, err, in);
     Status status = evaluator.run_statements(programs.front().statements);
     if (status.ok()) return RunResult::Completed;
     report_uncaught(interp, status.error());

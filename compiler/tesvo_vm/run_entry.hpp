@@ -23,20 +23,16 @@ struct RunIo {
 enum class RunResult : uint8_t {
     Completed,           // ran to its end (or to a top-level break/continue/emit)
     UncaughtError,       // stopped by an uncaught runtime error; its report is in `errors`
-    BackendUnavailable,  // asked for a back end this build cannot run; nothing ran
 };
-
-// The line stored in `errors` (and the result) when the bytecode back end is asked for.
-inline constexpr std::string_view kBytecodeUnavailable = "tesvoi: el backend Bytecode aún no está disponible";
 
 // A fresh interpreter state with the back-end choice and the trace flag.
 Interpreter make_interpreter(bool use_bytecode, bool debug);
 
 // Registers the functions and structs of every program and runs the top-level
-// statements of the first one. A run that does not complete leaves one line in
-// `errors` for the caller to print (the uncaught-error report, or
-// kBytecodeUnavailable); either way the caller should end with failure. An
-// empty list changes nothing. The tree walker recurses on the host stack: call
+// statements of the first one, on the back end the interpreter was made for.
+// With debug on the bytecode back end, the listing goes to the trace stream
+// first. A run stopped by an uncaught error leaves its report line in
+// `errors` for the caller to print. An empty list changes nothing. The tree walker recurses on the host stack: call
 // this on a thread with a deep stack (kDeepStackBytes) for 5000 nested calls.
 RunResult run_program(Interpreter& interp, const std::vector<Program>& programs, const RunIo& io = {});
 // run_program over a list holding only this program (a console line).

@@ -32,14 +32,18 @@ TEST(ExecutorConversions, Results) {
 
 TEST(ExecutorConversions, FailureTexts) {
     run_cases({
-        {"int of a text that is no integer", "Console.println(int(\"4 2\"))", "", REPORT("TQ12", "No se pudo convertir '4 2' a int")},
+        {"int of a text that is no integer", "Console.println(int(\"4 2\"))", "",
+         REPORT("TQ12", "No se pudo convertir '4 2' a int")},
         {"int of a text outside 64 bits", "Console.println(int(\"9223372036854775808\"))", "",
          REPORT("TQ12", "No se pudo convertir '9223372036854775808' a int")},
         {"the quoted text is the one given, untrimmed", "Console.println(double(\" abc \"))", "",
          REPORT("TQ12", "No se pudo convertir ' abc ' a double")},
-        {"float of a text", "Console.println(float(\"1.5.\"))", "", REPORT("TQ12", "No se pudo convertir '1.5.' a float")},
-        {"bool quotes the text as given", "Console.println(bool(\" x \"))", "", REPORT("TQ12", "No se pudo convertir ' x ' a bool")},
-        {"bool is case-sensitive", "Console.println(bool(\"True\"))", "", REPORT("TQ12", "No se pudo convertir 'True' a bool")},
+        {"float of a text", "Console.println(float(\"1.5.\"))", "",
+         REPORT("TQ12", "No se pudo convertir '1.5.' a float")},
+        {"bool quotes the text as given", "Console.println(bool(\" x \"))", "",
+         REPORT("TQ12", "No se pudo convertir ' x ' a bool")},
+        {"bool is case-sensitive", "Console.println(bool(\"True\"))", "",
+         REPORT("TQ12", "No se pudo convertir 'True' a bool")},
         {"bool of a Double", "Console.println(bool(1.5))", "", REPORT("TQ12", "Conversión a bool no válida")},
         {"char of an empty text", "Console.println(char(\"\"))", "", REPORT("TQ12", "Entrada vacía para char")},
         {"char of a Double", "Console.println(char(65.0))", "", REPORT("TQ12", "Conversión a char no válida")},
@@ -78,8 +82,10 @@ TEST(ExecutorConstructors, VectorOfLength) {
         {"a Double length is truncated", "Console.println(Vector(2.9).length())", "2\n"},
         {"a text counts as 0", "Console.println(Vector(\"x\").length())", "0\n", "", false},
         {"no argument is the empty Vector", "Console.println(Vector().length())", "0\n"},
-        {"a negative length", "Console.println(Vector(-1))", "", REPORT("TQ09", "la longitud de un Vector no puede ser negativa")},
-        {"a length no memory holds", "Console.println(Vector(1000000000000000000000000000000.0))", "", REPORT("TQ92", "Memoria insuficiente para crear la colección")},
+        {"a negative length", "Console.println(Vector(-1))", "",
+         REPORT("TQ09", "la longitud de un Vector no puede ser negativa")},
+        {"a length no memory holds", "Console.println(Vector(1000000000000000000000000000000.0))", "",
+         REPORT("TQ92", "Memoria insuficiente para crear la colección")},
     });
     const std::string first_only = with_mark("Console.println(Vector(marca(\"a\"), marca(\"b\")).length())");
     run_cases({{"only the first argument runs", first_only.c_str(), "<a>2\n", "", false}});

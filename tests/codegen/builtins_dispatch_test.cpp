@@ -52,6 +52,16 @@ TEST(ExecutorCallDispatch, WhatEachCallEvaluates) {
     });
 }
 
+TEST(ExecutorCallDispatch, BuiltinNamesThenStructsThenFunctions) {
+    run_cases({
+        {"a built-in name hides a function, a struct hides a function",
+         "func Punto(int a) -> int {\n    emit -> 99\n}\nstruct Punto {\n    int x;\n}\n"
+         "func Stack(int a) -> int {\n    emit -> 7\n}\nfunc ErrorRed(int a) -> int {\n    emit -> 7\n}\n"
+         "Console.println(Punto(5), \" \", Stack(1), \" \", ErrorRed(3).mensaje)",
+         "Punto(x: 5) [] 3\n"},
+    });
+}
+
 TEST(ExecutorCallDispatch, ModuleNamesAreNeverEvaluated) {
     // A variable named like a module cannot receive method calls: the call
     // goes to the module, which lacks the function.
@@ -71,6 +81,10 @@ TEST(ExecutorCallDispatch, ModuleFunctionsUseTheExecutorsState) {
          "552 530\n"},
         {"math", "#inject math;\nConsole.println(math.sqrt(16), \" \", math.round(-2.5), \" \", math.min(math.sqrt(-1), 1))",
          "4 -3 1\n"},
+        {"the clock counts from the executor's start",
+         "#inject time;\nint a = time.clock();\ntime.sleep(-5)\nint b = time.reloj();\n"
+         "Console.println(a >= 0, a < 60000, b >= a)",
+         "truetruetrue\n"},
         {"a file that does not exist", "#inject file;\nConsole.println(file.read(\"/nonexistent/tesvo-e2\"))", "",
          "error[TQ42]: Error no capturado: [TQ61] No se encontró el archivo '/nonexistent/tesvo-e2' (línea 2)"},
     });
@@ -88,7 +102,8 @@ TEST(ExecutorCallDispatch, WidestRandomRangeAndNulPaths) {
     Result<Value> read = call_module_function(ex, "file", "read", {Value::string(nul_path)}, 3);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().code, "TQ61");
-    Result<Value> write = call_module_function(ex, "file", "escribir", {Value::string(nul_path), Value::string("x")}, 3);
+    Result<Value> write =
+        call_module_function(ex, "file", "escribir", {Value::string(nul_path), Value::string("x")}, 3);
     ASSERT_FALSE(write.ok());
     EXPECT_EQ(write.error().code, "TQ62");
     Result<Value> exists = call_module_function(ex, "file", "exists", {Value::string(nul_path)}, 3);

@@ -42,7 +42,7 @@ each such place has its reason here:
                                 the interactive console exists only in
                                 tesvoi; it runs each line on the chosen back
                                 end, so both back ends take the case.
-  console/debug_prompt, console/bytecode_unavailable (.backends: tesvoi)
+  console/debug_prompt, console/bytecode_lines (.backends: tesvoi)
                                 the console started with -d (the tree
                                 walker's trace) or -b (the back-end choice)
                                 by the case's own arguments.
@@ -51,6 +51,18 @@ each such place has its reason here:
                                 any back end runs (one run covers it); the
                                 message names the program, so tesvoc's
                                 differs.
+  NAME.tesvoi-bytecode.*        the bytecode back end where it is specified
+                                to differ from the tree walker:
+      no block scopes (loop, catch and block variables stay bound in the
+      function's scope; a declaration in a block replaces the name):
+        console/late_binding, language/counted_loops,
+        language/walker_loop_var_retyped, mends/scoping_calls;
+      TQ60 carries the line of the instruction (0 in the tree walker):
+        errors/param_conversion, uncaught/conversion;
+      every argument is evaluated before error and collection constructors
+      and missing struct methods: language/calls_constructors;
+      a one-index store evaluates its value first: language/indexed_assign;
+      a failing interpolated part raises its error: language/operator_edges.
   language/calls_constructors.tesvoc.out
                                 tesvoc's Vector(n) evaluates its first
                                 argument and makes that many Void elements.
@@ -66,7 +78,8 @@ each such place has its reason here:
   tesvoc/* (.backends: tesvoc)  what only tesvoc's executor does: indexing
                                 and stores into every sequence, element-wise
                                 conversion of arrays and vectors, its extra
-                                collection methods and conversion texts.
+                                collection methods, Vector(n) with n Void
+                                elements and conversion texts.
 A new difference gets NAME.<backend>.out (.err, .code) when only the
 expected text differs, or NAME.backends when the case cannot run on a back
 end at all, and a line above saying why. Library files of a case are .tes files or live in

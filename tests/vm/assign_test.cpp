@@ -24,7 +24,9 @@ TEST_P(IndexedAssignment, OneIndex) {
         {"out of range is TQ11 at the statement's line, the value never evaluated",
          "func ruido() -> int { Console.println(\"evaluado\") emit -> 1 }\nVector<int> v = [1, 2, 3];\n"
          "v[3] = ruido();",
-         "", "error[TQ42]: Error no capturado: [TQ11] Índice fuera de rango (línea 3)"},
+         "", "error[TQ42]: Error no capturado: [TQ11] Índice fuera de rango (línea 3)", false, "",
+         // The virtual machine evaluates the value before it stores.
+         "evaluado\n"},
         {"a double position writes the truncated slot",
          R"(Vector<int> v = [0, 0, 0]; double d = 1.9; v[d] = 5; Console.println(v))", "[0, 5, 0]\n", "", true},
         {"map keys are added or replaced; the key expression runs once",
@@ -39,7 +41,9 @@ TEST_P(IndexedAssignment, OneIndex) {
             Stack<int> s = Stack();
             s[0] = ruido();
             Console.println(s.length()))",
-         "0\n", "", true},
+         "0\n", "", true, "",
+         // The virtual machine evaluates the value before it stores.
+         "evaluado\n0\n"},
         {"values are stored unconverted",
          R"(Vector<int> v = [1, 2]; v[0] = "texto"; Console.println(v))", "[texto, 2]\n", "", true},
     });

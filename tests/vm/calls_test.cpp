@@ -52,7 +52,9 @@ TEST_P(Calls, FunctionsAndWriteBack) {
             Error e = ErrorIndice(ruido(), ruido());
             Vector<int> v = Vector(ruido());
             Console.println(e.mensaje, " ", v.length()))",
-         "evaluado\nm 0\n", "", true},
+         "evaluado\nm 0\n", "", true, "",
+         // The virtual machine evaluates every argument before the call.
+         "evaluado\nevaluado\nevaluado\nm 0\n"},
         {"a function reads its own scopes and the globals, not its caller's",
          R"(int x = 1;
             func leer() -> int { emit -> x }
@@ -153,7 +155,9 @@ TEST_P(Calls, MethodsAndConstructors) {
             struct P { int x; }
             P p = P(1);
             Console.println("[", p.nada(ruido()), "]"))",
-         "[]\n", "", true},
+         "[]\n", "", true, "",
+         // The virtual machine evaluates the arguments before it looks the method up.
+         "evaluado\n[]\n"},
         {"a method that fails still writes its fields back",
          R"(class C { int a = 0 func f(self) { a = 5 throw Error("x") } }
             C c = C();

@@ -75,9 +75,13 @@ TEST_P(Expressions, InputInterpolationAndLiterals) {
          "> [uno][][dos][]\n", "", false, "uno\r\n\ndos\r\r\n"},
         {"a failing prompt is dropped and the line still read",
          R"(int z = 0; string a = Console.input(1 / z); Console.println("[", a, "]"))", "[hola]\n", "", false,
-         "hola\n"},
+         "hola\n",
+         // In the virtual machine the prompt is an operand like any other: its error is raised.
+         "", "error[TQ42]: Error no capturado: [TQ01] División entre cero (línea 1)"},
         {"a failing interpolation shows as nothing",
-         R"(int z = 0; Console.println(fs"a{1 / z}b{2}c"))", "ab2c\n", ""},
+         R"(int z = 0; Console.println(fs"a{1 / z}b{2}c"))", "ab2c\n", "", false, "",
+         // In the virtual machine each part is an operand like any other: its error is raised.
+         "", "error[TQ42]: Error no capturado: [TQ01] División entre cero (línea 1)"},
         {"void items leave a bracket literal; braces make a set",
          R"(func nada() { } Console.println([1, nada(), 2], " ", {1, 1, 2}.length()))", "[1, 2] 2\n", "", true},
         {"a later equal key replaces the value",

@@ -44,15 +44,14 @@ TEST_P(RunEntryRuns, EmptyListLeavesTheInterpreterAlone) {
     EXPECT_EQ(interp.read_variable("x").as_int(), 1);
 }
 
-TEST(RunEntry, BytecodeIsRefusedWithOneLineAndRunsNothing) {
-    std::vector<Program> programs = checked_programs("Console.println(\"hola\")");
+TEST(RunEntry, BytecodeListsTheProgramBeforeItRuns) {
+    std::vector<Program> programs = checked_programs("");
     Interpreter interp = make_interpreter(true, true);
     RunOutput r = run_programs(interp, programs);
-    EXPECT_EQ(r.result, RunResult::BackendUnavailable);
+    EXPECT_EQ(r.result, RunResult::Completed);
     EXPECT_TRUE(r.out.empty());
-    EXPECT_TRUE(r.err.empty());
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0], kBytecodeUnavailable);
+    EXPECT_EQ(r.err.rfind("[vm] ; programa\n", 0), 0u) << r.err;
+    EXPECT_TRUE(r.errors.empty());
 }
 
 TEST_P(RunEntryRuns, ImportedProgramsGiveDeclarationsOnly) {

@@ -22,12 +22,13 @@ namespace tesvo::test {
 // kBackends and into interpreter_for; every parameterised suite then runs on
 // it too. A case whose result differs on a back end says so where it is
 // written, with the reason.
-enum class Backend : uint8_t { TreeWalk };
-inline constexpr Backend kBackends[] = {Backend::TreeWalk};
+enum class Backend : uint8_t { TreeWalk, Bytecode };
+inline constexpr Backend kBackends[] = {Backend::TreeWalk, Backend::Bytecode};
 
 inline const char* backend_name(Backend b) {
     switch (b) {
         case Backend::TreeWalk: return "TreeWalk";
+        case Backend::Bytecode: return "Bytecode";
     }
     return "?";
 }
@@ -37,10 +38,7 @@ inline void PrintTo(Backend b, std::ostream* os) { *os << backend_name(b); }
 
 // A fresh interpreter state that runs on the back end.
 inline Interpreter interpreter_for(Backend b, bool debug = false) {
-    switch (b) {
-        case Backend::TreeWalk: break;
-    }
-    return make_interpreter(false, debug);
+    return make_interpreter(b == Backend::Bytecode, debug);
 }
 
 // The fixture of a suite run once per back end (GetParam() is the back end).
@@ -121,6 +119,10 @@ struct Case {
     // the runner stops them): run those straight from the parser.
     bool unchecked = false;
     const char* input = "";  // the program's standard input
+    // Where the bytecode back end is specified to differ (each such case says
+    // why): its output and report instead; null where it is the same.
+    const char* bytecode_out = nullptr;
+    const char* bytecode_report = nullptr;
 };
 
 inline void run_cases(Backend backend, const std::vector<Case>& cases) {
@@ -128,10 +130,13 @@ inline void run_cases(Backend backend, const std::vector<Case>& cases) {
         SCOPED_TRACE(c.name);
         RunOutput r = c.unchecked ? run_unchecked(c.source, backend, false, c.input)
                                   : run_source(c.source, backend, false, c.input);
-        EXPECT_EQ(r.out, c.out);
-        if (*c.report) {
+        const bool bytecode = backend == Backend::Bytecode;
+        const char* out = bytecode && c.bytecode_out ? c.bytecode_out : c.out;
+        const char* report = bytecode && c.bytecode_report ? c.bytecode_report : c.report;
+        EXPECT_EQ(r.out, out);
+        if (*report) {
             ASSERT_EQ(r.errors.size(), 1u);
-            EXPECT_EQ(r.errors[0], c.report);
+            EXPECT_EQ(r.errors[0], report);
             EXPECT_EQ(r.result, RunResult::UncaughtError);
         } else {
             EXPECT_TRUE(r.errors.empty()) << (r.errors.empty() ? "" : r.errors[0]);
