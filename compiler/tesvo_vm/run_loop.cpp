@@ -458,32 +458,10 @@ bool Vm::store(CallFrame& f, const CodeEntry& e) {
     return true;
 }
 
-// `int a[n]` and `Vector<int> v(n)`: the length is checked against a list
-// initial value, or gives n default elements when there is none.
+// `int a[n]` and `Vector<int> v(n)`: the rule the tree walker follows too.
 bool Vm::sized_value(const CodeEntry& e, Value& v, Value length) {
-    const uint64_t line = e.line;
-    const int64_t n = value_to_i64(std::move(length));
-    if (n < 1)
-        return fail(RuntimeError::make("TQ09", "ErrorValidacion",
-                                       "la longitud de un arreglo dinámico debe ser mayor que 0", line));
-    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
-        const size_t count = v.as_list().size();
-        if (static_cast<uint64_t>(n) == count) return true;
-        return fail(RuntimeError::with_message("TQ09", "ErrorValidacion",
-                                               "el arreglo dinámico se declaró con longitud " + std::to_string(n) +
-                                                   " pero el literal tiene " + std::to_string(count),
-                                               line));
-    }
-    if (!v.is_void()) return true;
-    const SemaType& declared = frames_.back().code->types[e.instruction.c];
-    const SemaType& elem = declared.is(TypeKind::Vector) ? declared.element() : plain_type(TypeKind::Unknown);
-    if (static_cast<uint64_t>(n) > kMaxCollectionElements) return fail(out_of_memory_error(line));
-    Result<Value> d = default_value(elem, line);
-    if (!d.ok()) return fail(d.take_error());
-    std::vector<Value> items;
-    items.assign(static_cast<size_t>(n), d.take_value());
-    v = Value::vector(std::move(items));
-    return true;
+    Status st = sized_declaration_value(v, std::move(length), frames_.back().code->types[e.instruction.c], e.line);
+    return st.ok() || fail(st.take_error());
 }
 
 // ---- console --------------------------------------------------------------------------
