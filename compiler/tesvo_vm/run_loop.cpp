@@ -100,7 +100,10 @@ Status Vm::run_loop() {
         if constexpr (kTrace) trace(*f, e);
         switch (in.op) {
             TESVO_OPCODE_CASE(Push) {
-                stack_.push_back(code->constants[in.a]);
+                const Value& k = code->constants[in.a];
+                // A constant right operand of the next Op or IndexGet: taken where it is.
+                if (!kTrace && f->ip + 1 < end && fuse_with_next(*f, entries[f->ip + 1].instruction, k)) break;
+                stack_.push_back(k);
                 ++f->ip;
                 break;
             }
@@ -119,6 +122,8 @@ Status Vm::run_loop() {
             }
             TESVO_OPCODE_CASE(Load) {
                 const Binding* b = interp_.find_binding(in.a);
+                // A variable right operand of the next Op or IndexGet: read in place.
+                if (!kTrace && b && f->ip + 1 < end && fuse_with_next(*f, entries[f->ip + 1].instruction, b->value)) break;
                 stack_.push_back(b ? b->value : Value());
                 ++f->ip;
                 break;
@@ -397,6 +402,17 @@ Status Vm::run_loop() {
 
 template Status Vm::run_loop<true>();
 template Status Vm::run_loop<false>();
+
+bool Vm::index_in_place(const Value& index) {
+    Value& container = stack_.back();
+    if (!(container.is(ValueKind::Array) || container.is(ValueKind::Vector)) || !index.is(ValueKind::Int)) return false;
+    const std::vector<Value>& items = container.as_list();
+    const int64_t pos = index.as_int();
+    if (pos < 0 || static_cast<uint64_t>(pos) >= items.size()) return false;
+    Value element = items[static_cast<size_t>(pos)];
+    container = std::move(element);
+    return true;
+}
 
 // `s = s + x` (and `s += x`): when the sum goes straight back into the
 // variable the text was loaded from, and that variable still holds it, its
