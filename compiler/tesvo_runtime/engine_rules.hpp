@@ -311,4 +311,13 @@ Status assign_nested_index(Value& container, const Value* indexes, size_t count,
 // the read fails.
 Value input_line(std::istream& in);
 
+// ---- sized declarations ------------------------------------------------------
+
+// `int a[n]` and `Vector<int> v(n)` after both the initial value `v` (Void
+// without one) and the length were evaluated: a length below 1 is TQ09; an
+// initial Array or Vector of another length is TQ09; no initial value gives
+// n default elements of a Vector's element type (sharing one payload until
+// changed), TQ92 when that many could not be held. Errors carry `line`.
+Status sized_declaration_value(Value& v, Value length, const SemaType& declared, uint64_t line);
+
 }  // namespace tesvo

@@ -42,18 +42,6 @@
 
 namespace tesvo {
 
-// How many values one default element of `type` holds (nested fixed arrays
-// multiply), saturating above the collection limit; at least 1.
-inline uint64_t values_per_element(const SemaType& type) {
-    uint64_t n = 1;
-    for (const SemaType* t = &type; t->is(TypeKind::Array); t = &t->element()) {
-        const uint64_t len = t->length == 0 ? 1 : t->length;
-        if (n > kMaxCollectionElements / len) return kMaxCollectionElements + 1;
-        n *= len;
-    }
-    return n;
-}
-
 template <class W>
 class TreeWalker {
 public:
@@ -254,32 +242,10 @@ TESVO_NOINLINE typename TreeWalker<W>::Done TreeWalker<W>::exec_var_decl(const S
 // allocating when they would not fit).
 template <class W>
 TESVO_NOINLINE bool TreeWalker<W>::sized_initial_value(const Stmt::VarDecl& s, Value& v) {
-    const uint64_t line = s.span.line;
     Value length;
     if (!eval(*s.size_arg, length)) return false;
-    const int64_t n = value_to_i64(std::move(length));
-    if (n < 1)
-        return error(RuntimeError::make("TQ09", "ErrorValidacion",
-                                        "la longitud de un arreglo dinámico debe ser mayor que 0", line));
-    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
-        const size_t count = v.as_list().size();
-        if (static_cast<uint64_t>(n) != count)
-            return error(RuntimeError::with_message("TQ09", "ErrorValidacion",
-                                                    "el arreglo dinámico se declaró con longitud " +
-                                                        std::to_string(n) + " pero el literal tiene " +
-                                                        std::to_string(count),
-                                                    line));
-        return true;
-    }
-    if (!v.is_void()) return true;
-    const SemaType& elem = s.ty.is(TypeKind::Vector) ? s.ty.element() : plain_type(TypeKind::Unknown);
-    if (static_cast<uint64_t>(n) > kMaxCollectionElements / values_per_element(elem))
-        return error(out_of_memory_error(line));
-    Value d;
-    if (!take(default_value(elem, line), d)) return false;
-    // The elements share one default payload until one of them is changed.
-    v = Value::vector(std::vector<Value>(static_cast<size_t>(n), d));
-    return true;
+    Status st = sized_declaration_value(v, std::move(length), s.ty, s.span.line);
+    return st.ok() || error(st.take_error());
 }
 
 template <class W>
