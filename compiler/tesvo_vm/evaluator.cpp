@@ -21,7 +21,7 @@ namespace tesvo {
 
 // ---- state ----------------------------------------------------------------------
 
-Evaluator::Evaluator(Interpreter& interp, bool trace) : Evaluator(interp, trace, std::cerr, std::cin) {}
+Evaluator::Evaluator(Interpreter& interp, bool trace) : Evaluator(interp, trace, *interp.err, *interp.in) {}
 
 Evaluator::Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::istream& in)
     : interp_(interp), trace_(trace), err_(&err), in_(&in) {
