@@ -56,6 +56,7 @@ struct Backend {
 };
 constexpr Backend kBackends[] = {
     {"treewalk", false},
+    {"bytecode", true},
     {"tesvoc", false, true},
 };
 

@@ -1,5 +1,6 @@
-// The call protocol shared by the executors: the depth error, the receiver
-// write-back of struct methods and the collection method path.
+// The call protocol shared by the executors: the depth error and the
+// receiver write-back of struct methods (the collection method path is in
+// methods_dispatch.cpp, beside the dispatch it wraps).
 #include "tesvo_runtime/call_protocol.hpp"
 
 #include <string>
@@ -45,21 +46,6 @@ void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol rec
     for (size_t k = 0; k < decls.size(); ++k) record.emplace_back(decls[k].name, fields[k]);
     interp.assign_variable(receiver, Value::structure(decl.name, std::move(record)));
     for (size_t k = 0; k < decls.size(); ++k) interp.set_binding(decls[k].sym, std::move(fields[k]), &decls[k].ty);
-}
-
-Result<Value> call_collection_method(Value receiver, Binding* holder, MethodName method, std::vector<Value>& args,
-                                     uint64_t line, std::ostream& out, MethodSet set) {
-    bool changed = false;
-    if (holder && holder->value.same_payload(receiver)) {
-        // The binding and the receiver share one payload: let go of the
-        // receiver's share, so a change made on the binding copies nothing.
-        // Same effect as changing the copy and writing it back.
-        receiver = Value();
-        return apply_collection_method(holder->value, method, args, line, out, changed, set);
-    }
-    Result<Value> r = apply_collection_method(receiver, method, args, line, out, changed, set);
-    if (r.ok() && changed && holder) holder->value = std::move(receiver);
-    return r;
 }
 
 }  // namespace tesvo

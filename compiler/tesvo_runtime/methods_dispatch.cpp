@@ -1,7 +1,8 @@
 // Collection method dispatch: the name table, the index of every kind's rows,
-// and the errors the methods raise.
+// the method path on a variable, and the errors the methods raise.
 #include <unordered_map>
 
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/methods.hpp"
 
 namespace tesvo {
@@ -46,10 +47,8 @@ struct MethodIndex {
     }
 };
 
-const MethodIndex& method_index() {
-    static const MethodIndex index;
-    return index;
-}
+// Built before main; the rows it reads are constants.
+const MethodIndex kMethodIndex;
 
 }  // namespace
 
@@ -73,7 +72,7 @@ std::span<const MethodRow> method_rows(ValueKind kind) {
 const MethodRow* method_row(ValueKind kind, MethodName m, MethodSet set) {
     if (!is_collection(kind)) return nullptr;
     const size_t k = static_cast<size_t>(kind) - static_cast<size_t>(ValueKind::Array);
-    return method_index().rows[static_cast<size_t>(set)][k][static_cast<size_t>(m)];
+    return kMethodIndex.rows[static_cast<size_t>(set)][k][static_cast<size_t>(m)];
 }
 
 Result<Value> apply_collection_method(Value& receiver, MethodName m, std::vector<Value>& args,
@@ -83,6 +82,21 @@ Result<Value> apply_collection_method(Value& receiver, MethodName m, std::vector
     if (!row) return Value();
     Result<Value> r = row->handler(receiver, args, line, out);
     if (r.ok()) changed = row->writes_back;
+    return r;
+}
+
+Result<Value> call_collection_method(Value receiver, Binding* holder, MethodName method, std::vector<Value>& args,
+                                     uint64_t line, std::ostream& out, MethodSet set) {
+    bool changed = false;
+    if (holder && holder->value.same_payload(receiver)) {
+        // The binding and the receiver share one payload: let go of the
+        // receiver's share, so a change made on the binding copies nothing.
+        // Same effect as changing the copy and writing it back.
+        receiver = Value();
+        return apply_collection_method(holder->value, method, args, line, out, changed, set);
+    }
+    Result<Value> r = apply_collection_method(receiver, method, args, line, out, changed, set);
+    if (r.ok() && changed && holder) holder->value = std::move(receiver);
     return r;
 }
 

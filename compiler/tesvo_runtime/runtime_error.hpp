@@ -26,6 +26,10 @@ struct RuntimeError {
     bool operator==(const RuntimeError&) const = default;
 };
 
+// The line that reports an error no handler caught:
+// "error[TQ42]: Error no capturado: [{code or kind}] {message} (línea {line})".
+std::string uncaught_report_line(const RuntimeError& error);
+
 // The record for a value thrown by the program: its code is always empty, so the
 // uncaught report shows the kind.
 RuntimeError make_thrown_error(std::string_view kind, std::string message, uint64_t line);

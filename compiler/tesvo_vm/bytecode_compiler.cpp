@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_ast/module.hpp"
 #include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_vm/bytecode.hpp"
@@ -39,22 +40,8 @@ uint32_t clamp_line(uint64_t line) {
     return static_cast<uint32_t>(std::min<uint64_t>(line, std::numeric_limits<uint32_t>::max()));
 }
 
-bool is_by_ref_type(const SemaType& t) {
-    switch (t.kind) {
-        case TypeKind::Array:
-        case TypeKind::Vector:
-        case TypeKind::Stack:
-        case TypeKind::Queue:
-        case TypeKind::SetType:
-        case TypeKind::MapType:
-        case TypeKind::LinkedList:
-        case TypeKind::Tree:
-        case TypeKind::Trie:
-        case TypeKind::Graph:
-        case TypeKind::Struct: return true;
-        default: return false;
-    }
-}
+// The machine writes a parameter back by its declared type (see ByReference).
+bool is_by_ref_type(const SemaType& t) { return is_collection(t.kind) || t.is(TypeKind::Struct); }
 
 class StmtCompiler {
 public:
@@ -480,10 +467,7 @@ void patch_each_step(CompiledCode& code, uint32_t index, int64_t top, int64_t en
     ins.a = static_cast<uint32_t>(checked_offset(code, index, end));
 }
 
-bool is_native_module(std::string_view name) {
-    return name == "math" || name == "file" || name == "time" || name == "string" || name == "random" ||
-           name == "network" || name == "graphics";
-}
+bool is_native_module(std::string_view name) { return is_library_module_name(name); }
 
 void compile_stmt(CompileState& state, const Stmt& stmt) { StmtCompiler(state).stmt(stmt); }
 

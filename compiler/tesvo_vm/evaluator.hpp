@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/symbol_binding.hpp"
 #include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
-#include "tesvo_runtime/symbol_binding.hpp"
+#include "tesvo_ast/symbol_binding.hpp"
 #include "tesvo_runtime/tree_walker.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
-
 
 // "a=1, b=2": every binding of every open scope and of the global scope as
 // name=display text, sorted bytewise, joined with ", ".
@@ -32,7 +32,8 @@ std::string statement_label(const Stmt& stmt, size_t position);
 class Evaluator : public TreeWalker<Evaluator> {
 public:
     // Program output goes to interp.out (shared with the library); `err` gets
-    // the --debug trace, `in` feeds Console.input.
+    // the --debug trace, `in` feeds Console.input (interp.err and interp.in
+    // when not given).
     Evaluator(Interpreter& interp, bool trace);
     Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::istream& in);
     Evaluator(const Evaluator&) = delete;
@@ -85,8 +86,6 @@ private:
     inline bool coerce_into(Value& v, const SemaType& declared);
     bool coerce_slow(Value& v, const SemaType& declared);
     Done exec_assign(const Stmt::Assign& s);
-    // True when it ran the assignment (its outcome in `done`).
-    bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
     Done store_plain(Symbol target, Value v);
     Done exec_member_assign(const Stmt::Assign& s);
     // ---- what the shared walker asks of this one ------------------------------

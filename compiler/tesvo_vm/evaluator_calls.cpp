@@ -170,7 +170,8 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
     std::vector<Value>& values = list.values;
     if (!eval_args(args, values)) return false;
     const MethodName m = interp_.method_of_symbol(method);
-    return take(interp_.call_collection_method_on(std::move(receiver), receiver_sym, m, values, line), out);
+    Binding* holder = receiver_sym != kNoSymbol ? interp_.find_binding_mut(receiver_sym) : nullptr;
+    return take(call_collection_method(std::move(receiver), holder, m, values, line, *interp_.out), out);
 }
 
 Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {

@@ -17,17 +17,6 @@ Interpreter make_interpreter(bool use_bytecode, bool debug) {
     return interp;
 }
 
-std::string uncaught_report_line(const RuntimeError& error) {
-    std::string line = "error[TQ42]: Error no capturado: [";
-    line += error.code.empty() ? error.kind : error.code;
-    line += "] ";
-    line += error.message;
-    line += " (línea ";
-    line += std::to_string(error.line);
-    line += ')';
-    return line;
-}
-
 void report_uncaught(Interpreter& interp, const RuntimeError& error) {
     interp.errors.push_back(uncaught_report_line(error));
 }
@@ -38,8 +27,8 @@ RunResult run_program(Interpreter& interp, const std::vector<Program>& programs,
     // declarations carry their ids too.
     bind_symbols(interp.symbols, programs);
     interp.register_declarations(programs);
-    std::ostream& err = io.err ? *io.err : std::cerr;
-    std::istream& in = io.in ? *io.in : std::cin;
+    std::ostream& err = io.err ? *io.err : *interp.err;
+    std::istream& in = io.in ? *io.in : *interp.in;
     if (interp.use_bytecode) {
         const BytecodeProgram program = compile_programs(programs, interp.symbols);
         if (interp.debug) {

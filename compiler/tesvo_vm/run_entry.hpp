@@ -13,8 +13,9 @@
 
 namespace tesvo {
 
-// Where a run's traces go and Console.input reads from; null means standard
-// error / standard input. Program output goes to Interpreter::out.
+// Where a run's traces go and Console.input reads from; null means the
+// interpreter's own streams (err and in, standard error and standard input
+// unless set). Program output goes to Interpreter::out.
 struct RunIo {
     std::ostream* err = nullptr;
     std::istream* in = nullptr;
@@ -38,8 +39,6 @@ RunResult run_program(Interpreter& interp, const std::vector<Program>& programs,
 // run_program over a list holding only this program (a console line).
 RunResult run_single_program(Interpreter& interp, const Program& program, const RunIo& io = {});
 
-// "error[TQ42]: Error no capturado: [{code or kind}] {message} (línea {line})".
-std::string uncaught_report_line(const RuntimeError& error);
 // Appends the report line of the error to interp.errors.
 void report_uncaught(Interpreter& interp, const RuntimeError& error);
 

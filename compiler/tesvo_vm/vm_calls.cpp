@@ -26,25 +26,38 @@ bool Vm::depth_ok(uint64_t line) {
 }
 
 void Vm::push_call_frame(const CompiledFunction& fn) {
-    CallFrame frame;
+    CallFrame& frame = frames_.emplace_back();
     frame.code = &fn.code;
     frame.function = &fn;
     frame.kind = CallFrame::Kind::Call;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
     frame.loop_base = static_cast<uint32_t>(loops_.size());
     frame.handler_base = static_cast<uint32_t>(handlers_.size());
-    frames_.push_back(std::move(frame));
 }
 
 void Vm::push_evaluation(const CompiledCode& code) {
-    CallFrame frame;
+    CallFrame& frame = frames_.emplace_back();
     frame.code = &code;
     frame.kind = CallFrame::Kind::Evaluation;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
     frame.loop_base = static_cast<uint32_t>(loops_.size());
     frame.handler_base = static_cast<uint32_t>(handlers_.size());
     ++evaluation_depth_;
-    frames_.push_back(std::move(frame));
+}
+
+const CompiledStruct* Vm::struct_of(const std::string& type_name) {
+    // Calls on one object in a row are the common case.
+    if (last_struct_ && last_struct_->name == type_name) return last_struct_;
+    const uint32_t si = program_.struct_index(interp_.symbols.find(type_name));
+    if (si == kNone) return nullptr;
+    last_struct_ = &program_.structs[si];
+    return last_struct_;
+}
+
+const StructDecl* Vm::struct_decl(const CompiledStruct& s) {
+    const size_t k = static_cast<size_t>(&s - program_.structs.data());
+    if (!struct_decls_[k]) struct_decls_[k] = interp_.find_struct(s.symbol);
+    return struct_decls_[k];
 }
 
 const SemaType& Vm::struct_type(const CompiledStruct& s) {
@@ -61,7 +74,7 @@ bool Vm::do_return(CallFrame& f) {
             h->state = HandlerState::Finally;
             h->completion = Completion::Return;
             h->exception.reset();
-            stack_.resize(f.operand_base + h->operand_depth);
+            truncate(f.operand_base + h->operand_depth);
             f.ip = h->finally_ip;
             return true;
         }
@@ -80,11 +93,22 @@ Value Vm::struct_from_variables(const CompiledStruct& s) const {
 }
 
 void Vm::pop_call_frame() {
-    CallFrame f = std::move(frames_.back());
+    CallFrame& top = frames_.back();
+    truncate(top.operand_base);
+    if (loops_.size() > top.loop_base) loops_.resize(top.loop_base);
+    if (handlers_.size() > top.handler_base) handlers_.resize(top.handler_base);
+    if (top.kind == CallFrame::Kind::Call && top.ref_count == 0 && !top.receiver_back && !top.constructing) {
+        // A plain call with nothing to write back: the common case, without
+        // moving the frame out.
+        Value result = std::move(top.return_value);
+        frames_.pop_back();
+        interp_.leave_call();
+        if (interp_.call_depth > 0) --interp_.call_depth;
+        stack_.push_back(std::move(result));
+        return;
+    }
+    CallFrame f = std::move(top);
     frames_.pop_back();
-    stack_.resize(f.operand_base);
-    loops_.resize(f.loop_base);
-    handlers_.resize(f.handler_base);
     Value result = std::move(f.return_value);
     if (f.kind == CallFrame::Kind::Evaluation) {
         --evaluation_depth_;
@@ -116,10 +140,9 @@ void Vm::pop_call_frame() {
     for (auto& [caller_var, value] : back_) interp_.assign_variable(caller_var, std::move(value));
     back_.clear();
     if (f.receiver_back) {
-        if (const StructDecl* decl = interp_.find_struct(f.receiver_back->type->symbol)) {
-            Value entry;
-            write_back_receiver(interp_, *decl, f.receiver_back->variable, sym_self_, fields_.data(), entry, false);
-        }
+        if (const StructDecl* decl = struct_decl(*f.receiver_back->type))
+            write_back_receiver(interp_, *decl, f.receiver_back->variable, sym_self_, fields_.data(), f.entry,
+                                f.entry_layout);
         fields_.clear();
     }
     if (interp_.call_depth > 0) --interp_.call_depth;
@@ -130,6 +153,7 @@ void Vm::pop_call_frame() {
 
 Vm::Defaults Vm::fill_defaults(CallFrame& f, const CompiledFunction& fn, uint32_t have, bool skip_self,
                                uint64_t line) {
+    if (have >= fn.params.size()) return Defaults::Ready;
     uint32_t position = 0;
     for (const CompiledParam& p : fn.params) {
         if (skip_self && p.is_self) continue;
@@ -196,18 +220,18 @@ bool Vm::call(const CodeEntry& e) {
             case CalleeKind::ErrorCtor: {
                 const size_t base = take_base(f, in.c);
                 Value made = error_constructed(text, base < stack_.size() ? &stack_[base] : nullptr);
-                stack_.resize(base);
+                truncate(base);
                 ++f.ip;
                 stack_.push_back(std::move(made));
                 return true;
             }
             case CalleeKind::Collection:
-                stack_.resize(take_base(f, in.c));
+                truncate(take_base(f, in.c));
                 ++f.ip;
                 stack_.push_back(empty_collection(text));
                 return true;
             case CalleeKind::Nothing:
-                stack_.resize(take_base(f, in.c));
+                truncate(take_base(f, in.c));
                 ++f.ip;
                 stack_.push_back(Value());
                 return true;
@@ -217,7 +241,7 @@ bool Vm::call(const CodeEntry& e) {
     if (const uint32_t s = program_.struct_index(name); s != kNone) return construct(program_.structs[s], e);
     if (const uint32_t fi = program_.function_index(name); fi != kNone)
         return call_function(program_.functions[fi], e);
-    stack_.resize(take_base(f, in.c));
+    truncate(take_base(f, in.c));
     ++f.ip;
     stack_.push_back(Value());
     return true;
@@ -234,20 +258,22 @@ bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {
     CallFrame& f = frames_.back();
     const Instruction& in = e.instruction;
     const uint32_t given = std::min<uint32_t>(in.c, operand_count(f) - f.pending_values);
-    if (const Defaults d = fill_defaults(f, fn, given + f.pending_values, false, e.line); d != Defaults::Ready)
-        return d == Defaults::Evaluating;
+    if (given + f.pending_values < fn.params.size()) {
+        if (const Defaults d = fill_defaults(f, fn, given + f.pending_values, false, e.line); d != Defaults::Ready)
+            return d == Defaults::Evaluating;
+    }
     const uint32_t count = given + f.pending_values;
     f.pending_values = 0;
     const size_t base = stack_.size() - count;
     ++f.ip;
     if (!depth_ok(e.line)) {
-        stack_.resize(base);
+        truncate(base);
         return false;
     }
     const std::vector<Symbol>* refs = in.b != kNone ? &f.code->arg_refs[in.b] : nullptr;
     interp_.enter_call();
     const bool ok = bind_params(fn, stack_.data() + base, count, given, false, e.line);
-    stack_.resize(base);
+    truncate(base);
     if (!ok) return false;
     ++interp_.call_depth;
     push_call_frame(fn);
@@ -310,12 +336,12 @@ bool Vm::construct(const CompiledStruct& s, const CodeEntry& e) {
         fields.emplace_back(interp_.symbols.name(fd.name), std::move(v));
     }
     if (!s.has_init || !init) {
-        stack_.resize(base);
+        truncate(base);
         stack_.push_back(Value::structure(s.name, std::move(fields)));
         return true;
     }
     if (!depth_ok(e.line)) {
-        stack_.resize(base);
+        truncate(base);
         return false;
     }
     // The init's arguments: the given ones, then its defaults after the fields.
@@ -323,7 +349,7 @@ bool Vm::construct(const CompiledStruct& s, const CodeEntry& e) {
     args.reserve(count - made);
     for (uint32_t k = 0; k < given; ++k) args.push_back(std::move(stack_[base + k]));
     for (size_t k = base + given + made; k < stack_.size(); ++k) args.push_back(std::move(stack_[k]));
-    stack_.resize(base);
+    truncate(base);
     interp_.enter_call();
     interp_.declare(sym_self_, Value::structure(s.name, fields), &struct_type(s));
     for (uint32_t k = 0; k < nfields; ++k)
@@ -378,7 +404,7 @@ bool code_names(const CompiledCode& code, Symbol name) {
 Binding* Vm::field_lender(const CompiledStruct& s, const CompiledFunction& fn, Symbol receiver_var,
                           const Value& receiver) {
     if (receiver_var == kNoSymbol || receiver_var == sym_self_ || receiver.use_count() != 2) return nullptr;
-    const StructDecl* decl = interp_.find_struct(s.symbol);
+    const StructDecl* decl = struct_decl(s);
     if (!decl || !has_layout(receiver.as_struct(), *decl)) return nullptr;
     const size_t fi = static_cast<size_t>(&fn - program_.functions.data());
     if (names_self_.empty()) names_self_.assign(program_.functions.size(), 0);
@@ -454,20 +480,17 @@ bool Vm::method_call(const CodeEntry& e) {
     // The receiver lies below the arguments.
     if (base <= f.operand_base) {
         // No receiver at all: the call gives Void.
-        stack_.resize(base);
+        truncate(base);
         ++f.ip;
         stack_.push_back(Value());
         return true;
     }
     const Value& receiver = stack_[base - 1];
     if (receiver.is(ValueKind::Struct)) {
-        const CompiledStruct* s = nullptr;
-        const Symbol ty = interp_.symbols.find(receiver.as_struct().ty);
-        if (const uint32_t si = program_.struct_index(ty); si != kNone)
-            s = &program_.structs[si];
+        const CompiledStruct* s = struct_of(receiver.as_struct().ty);
         const uint32_t mi = s ? s->find_method(in.a) : kNone;
         if (mi == kNone) {
-            stack_.resize(base - 1);
+            truncate(base - 1);
             ++f.ip;
             stack_.push_back(Value());
             return true;
@@ -476,7 +499,7 @@ bool Vm::method_call(const CodeEntry& e) {
     }
     args_.assign(std::make_move_iterator(stack_.begin() + static_cast<std::ptrdiff_t>(base)),
                  std::make_move_iterator(stack_.end()));
-    stack_.resize(base);
+    truncate(base);
     Value target = std::move(stack_.back());
     stack_.pop_back();
     ++f.ip;
@@ -505,12 +528,13 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
     f.pending_values = 0;
     ++f.ip;
     if (!depth_ok(e.line)) {
-        stack_.resize(base - 1);
+        truncate(base - 1);
         return false;
     }
     Value receiver = std::move(stack_[base - 1]);
     // Decided in the caller's view, before the call hides its scopes.
     Binding* lender = field_lender(s, fn, in.b, receiver);
+    Value entry;
     interp_.enter_call();
     if (lender) {
         // The record's fields move into the field variables and come back
@@ -519,6 +543,8 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         std::vector<std::pair<std::string, Value>>& own = lender->value.struct_mut().fields;
         for (size_t k = 0; k < s.fields.size(); ++k)
             interp_.declare(s.fields[k].name, std::move(own[k].second), &s.fields[k].type);
+        // A share of the hollowed record tells the write-back it is the same one.
+        entry = lender->value;
     } else {
         const StructVal& sv = receiver.as_struct();
         for (size_t k = 0; k < s.fields.size(); ++k) {
@@ -530,11 +556,16 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         interp_.declare(sym_self_, std::move(receiver), &struct_type(s));
     }
     const bool ok = bind_params(fn, stack_.data() + base, count, given, true, e.line);
-    stack_.resize(base - 1);
+    truncate(base - 1);
     if (!ok) return false;
     ++interp_.call_depth;
     push_call_frame(fn);
-    if (in.b != kNoSymbol) frames_.back().receiver_back = ReceiverWriteBack{in.b, &s};
+    if (in.b != kNoSymbol) {
+        CallFrame& callee = frames_.back();
+        callee.receiver_back = ReceiverWriteBack{in.b, &s};
+        callee.entry_layout = !entry.is_void();
+        callee.entry = std::move(entry);
+    }
     return true;
 }
 

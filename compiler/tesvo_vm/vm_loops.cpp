@@ -19,6 +19,18 @@ bool is_loop(const LoopState* s, LoopState::Kind kind, uint32_t loop_id) {
 
 }  // namespace
 
+// The assign rule with the loop's declared type. A binding of the call's
+// own scopes takes the type as it is; a global keeps a copy of it
+// (set_binding), since it outlives the compiled code.
+void Vm::rebind(Symbol name, Value value, const SemaType* declared) {
+    if (Binding* b = interp_.find_local_binding(name)) {
+        b->value = std::move(value);
+        b->declared = DeclaredType(*declared);
+        return;
+    }
+    interp_.set_binding(name, std::move(value), declared);
+}
+
 // ---- counted loops ---------------------------------------------------------------------------
 
 void Vm::range_init(CallFrame& f, const Instruction& in) {
@@ -63,7 +75,7 @@ void Vm::range_step(CallFrame& f, const Instruction& in) {
         s->stuck = true;
         return;
     }
-    interp_.set_binding(s->name, counter_value(s->current), s->declared);
+    rebind(s->name, counter_value(s->current), s->declared);
 }
 
 // ---- for-each loops ----------------------------------------------------------------------------
@@ -103,7 +115,7 @@ void Vm::each_step(CallFrame& f, const Instruction& in) {
     Value item;
     s->has_item = s->items.next(item);
     if (s->has_item) {
-        interp_.set_binding(s->name, std::move(item), s->declared);
+        rebind(s->name, std::move(item), s->declared);
         f.ip += static_cast<uint32_t>(in.offset());
         return;
     }
@@ -141,7 +153,7 @@ void Vm::jump_leaving_tries(CallFrame& f, uint32_t dest) {
             h->completion = Completion::Jump;
             h->completion_target = dest;
             h->exception.reset();
-            stack_.resize(f.operand_base + h->operand_depth);
+            truncate(f.operand_base + h->operand_depth);
             f.ip = h->finally_ip;
             return;
         }
@@ -207,7 +219,7 @@ bool Vm::raise_to_handler(RuntimeError error) {
                 handlers_.pop_back();
                 continue;
             }
-            stack_.resize(std::min(stack_.size(), size_t{f.operand_base} + h->operand_depth));
+            truncate(std::min(stack_.size(), size_t{f.operand_base} + h->operand_depth));
             loops_.resize(std::min(loops_.size(), size_t{f.loop_base} + h->loop_depth));
             h->exception = std::make_unique<RuntimeError>(std::move(error));
             h->completion = Completion::None;
@@ -239,7 +251,7 @@ bool Vm::nested_store(CallFrame& f, const Instruction& in, uint64_t line) {
     Binding* owner = in.a != kNoSymbol ? reclaim_binding(interp_, in.a, container) : nullptr;
     Status st = assign_nested_index(owner ? owner->value : container, stack_.data() + base, stack_.size() - base,
                                     std::move(v), line);
-    stack_.resize(has_container ? base - 1 : base);
+    truncate(has_container ? base - 1 : base);
     if (!st.ok()) return fail(st.take_error());
     if (!owner && in.a != kNoSymbol) interp_.assign_variable(in.a, std::move(container));
     ++f.ip;

@@ -9,7 +9,7 @@
 #include "builtins_test_support.hpp"
 #include "tesvo_codegen/executor.hpp"
 #include "tesvo_platform/thread.hpp"
-#include "tesvo_runtime/symbol_binding.hpp"
+#include "tesvo_ast/symbol_binding.hpp"
 
 namespace tesvo {
 namespace {

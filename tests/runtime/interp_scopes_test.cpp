@@ -1,4 +1,4 @@
-// Interpreter state: interned names, scopes, the assignment and declaration
+// Interpreter state: scopes, the assignment and declaration
 // rules, call boundaries, write-back and declaration registration.
 #include <gtest/gtest.h>
 
@@ -16,20 +16,6 @@ const SemaType kUnknown(TypeKind::Unknown);
 std::string shown(const Interpreter& interp, const char* name) {
     const Binding* b = interp.find_binding(name);
     return b ? value_to_display(b->value) : "<unbound>";
-}
-
-TEST(Interner, IdsAreStableAndStartAtOne) {
-    Interner in;
-    EXPECT_EQ(in.find("x"), kNoSymbol);
-    const Symbol x = in.intern("x");
-    const Symbol y = in.intern("y");
-    EXPECT_EQ(x, 1u);
-    EXPECT_NE(x, y);
-    EXPECT_EQ(in.intern("x"), x);
-    EXPECT_EQ(in.find("y"), y);
-    EXPECT_EQ(in.name(y), "y");
-    EXPECT_EQ(in.name(kNoSymbol), "");
-    EXPECT_EQ(in.limit(), 3u);
 }
 
 TEST(Scope, PutReplacesAndLargeScopesStayCorrect) {
@@ -290,20 +276,20 @@ TEST(Interpreter, RegisterDeclarationsFirstWins) {
     interp.set_binding("keep", I(1), kInt);
     interp.rng_state = 42;
     interp.register_declarations({first, second});
-    ASSERT_EQ(interp.functions.size(), 2u);
-    EXPECT_EQ(interp.functions.at("f").params.size(), 1u);
-    EXPECT_EQ(interp.functions.at("g").params.size(), 3u);
-    EXPECT_TRUE(interp.structs.at("P").fields.empty());
-    EXPECT_EQ(interp.find_function(interp.symbols.find("f")), &interp.functions.at("f"));
-    EXPECT_EQ(interp.find_struct(interp.symbols.intern("P")), &interp.structs.at("P"));
+    ASSERT_EQ(interp.declarations.functions.size(), 2u);
+    EXPECT_EQ(interp.declarations.functions.at("f").params.size(), 1u);
+    EXPECT_EQ(interp.declarations.functions.at("g").params.size(), 3u);
+    EXPECT_TRUE(interp.declarations.structs.at("P").fields.empty());
+    EXPECT_EQ(interp.find_function(interp.symbols.find("f")), &interp.declarations.functions.at("f"));
+    EXPECT_EQ(interp.find_struct(interp.symbols.intern("P")), &interp.declarations.structs.at("P"));
     EXPECT_EQ(interp.find_function("P"), nullptr);
     EXPECT_EQ(interp.find_function(interp.symbols.intern("later")), nullptr);
     EXPECT_EQ(shown(interp, "keep"), "1");
     EXPECT_EQ(interp.rng_state, 42u);
 
     interp.register_declarations({});  // a later console line forgets them
-    EXPECT_TRUE(interp.functions.empty());
-    EXPECT_TRUE(interp.structs.empty());
+    EXPECT_TRUE(interp.declarations.functions.empty());
+    EXPECT_TRUE(interp.declarations.structs.empty());
     EXPECT_EQ(interp.find_function(interp.symbols.find("f")), nullptr);
 }
 

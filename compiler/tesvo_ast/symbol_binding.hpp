@@ -1,18 +1,17 @@
-// The pre-pass of a tree-walking run: every `sym` slot of the trees gets the
-// interner's id of its name, so that running them never looks a name up by
-// its text; and the facts a walker may want about a body.
+// The pre-pass of a run over the trees: every name into the trees' `sym`
+// slots, and what variables and calls a body has.
 #pragma once
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
-#include "tesvo_runtime/interpreter.hpp"
+#include "tesvo_ast/interner.hpp"
 
 namespace tesvo {
 
 // Fills every `sym` slot of the trees with the interner's ids, so that running
 // them never looks a name up by its text. Walks with explicit stacks: a
 // million-term operator chain is fine. A tree must be bound with the
-// executor that runs it (each does so before it runs them).
+// interner of the executor that runs it (run_program does this).
 void bind_symbols(Interner& names, const std::vector<Program>& programs);
 void bind_symbols(Interner& names, const StmtList& statements);
 // bind_symbols of the statements, telling whether any of them (nested ones

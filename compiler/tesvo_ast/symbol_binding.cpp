@@ -1,9 +1,9 @@
-// The pre-pass of a tree-walking run: interns every name the trees use into
+// The pre-pass of a run over the trees: interns every name the trees use into
 // their `sym` slots, and tells which variables and calls a body has. Explicit
 // work lists, so tree depth never reaches the host stack.
 #include <vector>
 
-#include "tesvo_runtime/symbol_binding.hpp"
+#include "tesvo_ast/symbol_binding.hpp"
 
 namespace tesvo {
 
