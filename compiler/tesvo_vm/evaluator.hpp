@@ -15,7 +15,6 @@
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
-#include "tesvo_ast/symbol_binding.hpp"
 #include "tesvo_runtime/tree_walker.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/vm_support.hpp"
