@@ -28,7 +28,7 @@ TESVOI_BACKENDS = ("tesvoi", "tesvoi-bytecode")
 class Case:
     def __init__(self, name, source, n=None, reduced=None, codes=(0, 1), timeout=30, memory_mb=1500,
                  stderr_has=(), stdout_has=(), stdin=b"", args=("{FILE}",), files=None, heavy=False,
-                 backends=None, known_faults=None):
+                 backends=None, stdout_to=None, known_faults=None):
         self.name = name
         self.source = source  # a generator (n -> bytes) or a file name under programs/
         self.n = n
@@ -46,6 +46,10 @@ class Case:
         self.files = files or {}
         self.heavy = heavy  # needs much memory: CTest runs such cases one at a time
         self.backends = backends  # the back ends the case is for (None: all)
+        # Where standard output goes: a file the runner reads (None), a
+        # device path such as /dev/full, or "closed-pipe": a pipe whose
+        # reading end is closed before the program starts.
+        self.stdout_to = stdout_to
         self.known_faults = known_faults or {}  # back end (or "*") -> why it fails today
 
     def size(self, reduced):
@@ -175,7 +179,6 @@ CHAINS = {
     "or": chain("||", "false", "bool x = ", ";\nConsole.println(x)\n", per_line=1000),
     "concat": chain("+", '"a"', "string x = ", ";\nConsole.println(x == \"\")\n", per_line=1000),
     "mixed": lambda n: chain("+", "1 * 2 - 3 / 1", "int x = ", ";\nConsole.println(x)\n", per_line=250)(n // 4),
-    "compound": lambda n: text("int x = 0;\n" + "x += 1\n" * n + "Console.println(x)\n"),
 }
 
 
@@ -611,6 +614,8 @@ for _name, _gen in POSTFIX.items():
     add(f"postfix_{_name}", _gen, n=100000, codes=(1,), stderr_has=[NESTED])
 for _name, _gen in CHAINS.items():
     add(f"chain_{_name}", _gen, n=1000000, reduced=200000, timeout=60, codes=(0,))
+add("chain_compound", lambda n: text("int x = 0;\n" + "x += 1\n" * n + "Console.println(x)\n"), n=1000000,
+    reduced=200000, timeout=60, memory_mb=2500, heavy=True, codes=(0,), stdout_has=[lambda n: f"{n}\n"])
 # Each comparison after the first is a checker error: a flood of diagnostics.
 add("chain_lt_errors", chain("<", "1", "bool x = ", ";\n", per_line=10), n=100000, reduced=20000, codes=(1,),
     stderr_has=[lambda n: f"compilación falló con {n - 2} error(es)"])
@@ -618,7 +623,8 @@ add("else_ifs", else_ifs, n=100000, stdout_has=[lambda n: str(n - 1)])
 add("switch_cases", switch_cases, n=100000, stdout_has=[lambda n: str(n - 1)])
 add("source_50mb", big_source, n=50 * 1024 * 1024, reduced=5 * 1024 * 1024, timeout=120, memory_mb=6000,
     heavy=True)
-add("million_lines", many_lines, n=1000000, reduced=200000, timeout=60, stdout_has=[lambda n: str(n)])
+add("million_lines", many_lines, n=1000000, reduced=200000, timeout=60, memory_mb=2500, heavy=True,
+    stdout_has=[lambda n: str(n)])
 add("long_line", long_line, n=1000000, codes=(1,), stderr_has=[COMPILE_FAILED])
 add("long_name", long_name, n=1000000, stdout_has=["1"])
 add("many_functions", many_functions, n=100000, reduced=20000, timeout=60, memory_mb=3000)
@@ -678,6 +684,12 @@ add("console_input_bytes", "console_input.tqs", codes=(0,), stdout_has=["fin"],
 add("console_input_empty", "console_input.tqs", codes=(0,), stdout_has=["fin"])
 add("console_input_binary", "console_input.tqs", codes=(0,), stdout_has=["fin"],
     stdin=random_bytes(2000000))
+# A leak on any stack of an executor shows as growth over the bound.
+add("control_flow_churn", "control_flow_churn.tqs", codes=(0,), memory_mb=300, stdout_has=["0 300000\nfin"])
+add("output_full", lambda n: text(f"for i in 1..{n} {{\n    Console.println(\"línea \", i)\n}}\n"), n=100000,
+    stdout_to="/dev/full", codes=(1,),
+    stderr_has=["no se pudo escribir la salida"])
+add("output_closed_pipe", "output_flood.tqs", stdout_to="closed-pipe", codes=(1,))
 add("integer_limits", "integer_limits.tqs", codes=(0,), stdout_has=["max\n"])
 # The trace lists every open scope at each declaration, so a recursion
 # that declares at each level writes a trace that grows with the square of
