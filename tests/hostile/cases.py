@@ -28,7 +28,7 @@ TESVOI_BACKENDS = ("tesvoi", "tesvoi-bytecode")
 class Case:
     def __init__(self, name, source, n=None, reduced=None, codes=(0, 1), timeout=30, memory_mb=1500,
                  stderr_has=(), stdout_has=(), stdin=b"", args=("{FILE}",), files=None, heavy=False,
-                 backends=None, stdout_to=None, known_faults=None):
+                 backends=None, stdout_to=None, setup=None, known_faults=None):
         self.name = name
         self.source = source  # a generator (n -> bytes) or a file name under programs/
         self.n = n
@@ -50,6 +50,7 @@ class Case:
         # device path such as /dev/full, or "closed-pipe": a pipe whose
         # reading end is closed before the program starts.
         self.stdout_to = stdout_to
+        self.setup = setup  # a function of the run's folder that makes special files in it
         self.known_faults = known_faults or {}  # back end (or "*") -> why it fails today
 
     def size(self, reduced):
@@ -59,6 +60,8 @@ class Case:
         return [t(self.size(reduced)) if callable(t) else t for t in texts]
 
     def materialize(self, folder, reduced):
+        if self.setup:
+            self.setup(folder)
         files = self.files(self.size(reduced)) if callable(self.files) else self.files
         for rel, data in files.items():
             path = os.path.join(folder, rel)
@@ -708,6 +711,38 @@ add("circular_import", "circular_import.tqs", codes=(1,), stderr_has=["importaci
     files={"ciclo/a.tes": b"#inject \"b.tes\";\nfunc fa() -> int {\n    emit -> 1\n}\n",
            "ciclo/b.tes": b"#inject \"a.tes\";\nfunc fb() -> int {\n    emit -> 2\n}\n"})
 add("self_import", "self_import.tqs", codes=(1,), stderr_has=["importación circular detectada"])
+
+
+def special_files(folder):
+    # A FIFO nobody writes to, under the names of a library, a program and a
+    # data file, and a library that is a link to an endless device.
+    for name in ("tubo.tes", "tubo.tqs", "tubo.txt"):
+        os.mkfifo(os.path.join(folder, name))
+    os.symlink("/dev/zero", os.path.join(folder, "cero.tes"))
+
+
+add("inject_fifo", lambda n: b'#inject "tubo.tes";\nConsole.println(1)\n', setup=special_files, timeout=10,
+    codes=(1,))
+add("inject_endless_device", lambda n: b'#inject "cero.tes";\nConsole.println(1)\n', setup=special_files,
+    timeout=10, codes=(1,))
+add("entry_fifo", lambda n: b"", args=("{DIR}/tubo.tqs",), setup=special_files, timeout=10, codes=(1,))
+add("file_read_fifo", lambda n: text("""#inject file;
+try {
+    Console.println(file.read("tubo.txt"))
+} catch (ErrorArchivo e) {
+    Console.println(e.mensaje)
+}
+Console.println(file.exists("tubo.txt"), " fin")
+"""), setup=special_files, timeout=10, codes=(0,), stdout_has=["true fin"])
+add("file_write_fifo", lambda n: text("""#inject file;
+try {
+    file.write("tubo.txt", "x")
+} catch (ErrorArchivo e) {
+    Console.println(e.mensaje)
+}
+Console.println("fin")
+"""), setup=special_files, timeout=10, codes=(0,), stdout_has=["fin"],
+    known_faults={"*": "file.write opens a FIFO that has no reader and waits for one without end"})
 
 
 def find(name):
