@@ -713,6 +713,14 @@ add("circular_import", "circular_import.tqs", codes=(1,), stderr_has=["importaci
 add("self_import", "self_import.tqs", codes=(1,), stderr_has=["importación circular detectada"])
 
 
+# Command lines no one should write.
+add("cli_empty_path", "empty.tqs", args=("",), codes=(1,))
+add("cli_unknown_flag", "empty.tqs", args=("--no-existe", "{FILE}"), codes=(1,))
+add("cli_many_arguments", "empty.tqs", args=("{FILE}",) + tuple(str(i) for i in range(20000)))
+add("cli_odd_path", lambda n: b"", args=("{DIR}/l\u00ednea\nnueva \u2028.tqs",), codes=(1,))
+add("cli_long_path", "empty.tqs", args=("{DIR}/" + "/".join(["d" * 200] * 100) + "/x.tqs",), codes=(1,))
+
+
 def special_files(folder):
     # A FIFO nobody writes to, under the names of a library, a program and a
     # data file, and a library that is a link to an endless device.
