@@ -588,6 +588,26 @@ def import_chain(n):
     return text(f'#inject "cadena/l0.tes";\nConsole.println(f0(), " ", f{n - 1}())\n')
 
 
+def deep_frames(kind):
+    # Calls nested to just below the call limit, each inside n levels of
+    # blocks, trys or parentheses, then far beyond it: the host stack may
+    # give out before the limit does, and must do so as a catchable error.
+    def make(n):
+        call = "f(k - 1)"
+        if kind == "blocks":
+            body = "if true {\n" * n + f"emit -> {call} + 1\n" + "}\n" * n
+        elif kind == "try":
+            body = "try {\n" * n + f"emit -> {call} + 1\n" + "} finally {\n}\n" * n
+        else:
+            body = "emit -> " + "(" * n + call + " + 1)" * n + "\n"
+        return text("func f(int k) -> int {\n    if k <= 0 {\n        emit -> 0\n    }\n" + body +
+                    "    emit -> 0\n}\n" +
+                    "".join(f"try {{\n    Console.println(f({depth}))\n}} catch (ErrorMemoria e) {{\n"
+                            f"    Console.println(\"capturado\")\n}}\n" for depth in (4990, 100000)) +
+                    "Console.println(\"fin\")\n")
+    return make
+
+
 def string_growth(n):
     return text(f"""#inject string;
 string s = "";
@@ -665,6 +685,8 @@ add("unclosed_fstring", lambda n: text('string s = fs"{' + "x" * n), n=1000000, 
     stderr_has=[COMPILE_FAILED])
 add("import_chain", import_chain, files=import_chain_files, n=20000, reduced=5000, timeout=60, codes=(0,),
     stdout_has=[lambda n: f"0 {n - 1}"])
+for _kind in ("blocks", "try", "expr"):
+    add(f"deep_frames_{_kind}", deep_frames(_kind), n=250, timeout=60, codes=(0,), stdout_has=["capturado\nfin"])
 add("string_growth", string_growth, n=1000000, reduced=100000, timeout=60, codes=(0,))
 
 # Hand-written programs, run as they are.
