@@ -11,6 +11,8 @@ import random
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = os.path.join(HERE, "programs")
+# Inputs that once made a fuzz target fail, kept by .ci/fuzz-long.
+FUZZ_CRASHES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "fuzz", "crashes")
 
 # Time bounds are for the release build; the sanitizer build gets this many
 # times as long.
@@ -76,7 +78,8 @@ class Case:
             return path
         # Copied beside the extra files, which the program finds by
         # relative paths.
-        path = os.path.join(folder, self.source)
+        name = os.path.basename(self.source)
+        path = os.path.join(folder, name if name.endswith(".tqs") else name + ".tqs")
         with open(os.path.join(PROGRAMS, self.source), "rb") as src, open(path, "wb") as dst:
             dst.write(src.read())
         return path
@@ -773,6 +776,14 @@ try {
 Console.println("fin")
 """), setup=special_files, timeout=10, codes=(0,), stdout_has=["fin"],
     known_faults={"*": "file.write opens a FIFO that has no reader and waits for one without end"})
+
+
+# Every kept fuzz finding runs as a program too, on every back end.
+if os.path.isdir(FUZZ_CRASHES):
+    for _target in sorted(os.listdir(FUZZ_CRASHES)):
+        _folder = os.path.join(FUZZ_CRASHES, _target)
+        for _input in sorted(os.listdir(_folder)) if os.path.isdir(_folder) else ():
+            add(f"{_target}_{_input}", os.path.join(_folder, _input), timeout=30)
 
 
 def find(name):
