@@ -23,6 +23,7 @@ Vm::Vm(Interpreter& interp, const BytecodeProgram& program, std::ostream& err, s
     sym_mensaje_ = interp_.symbols.intern("mensaje");
     sym_self_ = interp_.symbols.intern("self");
     struct_types_.assign(program.structs.size(), nullptr);
+    struct_decls_.assign(program.structs.size(), nullptr);
     frames_.reserve(64);
     stack_.reserve(256);
 }
@@ -60,11 +61,19 @@ void Vm::trace(const CallFrame& f, const CodeEntry& e) {
 template <bool kTrace>
 Status Vm::run_loop() {
     // The current frame; re-read whenever an instruction may push or pop one.
+    // The current frame and its code; re-read whenever an instruction may
+    // push or pop a frame.
     CallFrame* f = &frames_.back();
-#define TESVO_VM_RELOAD()                              \
-    do {                                               \
-        if (frames_.empty()) return Status();          \
-        f = &frames_.back();                           \
+    const CompiledCode* code = f->code;
+    const CodeEntry* entries = code->entries.data();
+    uint32_t end = static_cast<uint32_t>(code->entries.size());
+#define TESVO_VM_RELOAD()                                        \
+    do {                                                         \
+        if (frames_.empty()) return Status();                    \
+        f = &frames_.back();                                     \
+        code = f->code;                                          \
+        entries = code->entries.data();                          \
+        end = static_cast<uint32_t>(code->entries.size());       \
     } while (false)
 #define TESVO_VM_FAIL(expr)                                      \
     do {                                                         \
@@ -79,20 +88,19 @@ Status Vm::run_loop() {
     } while (false)
 
     for (;;) {
-        const CompiledCode& code = *f->code;
-        if (f->ip >= code.size()) {
+        if (f->ip >= end) {
             // Past the end: the frame ends as a Return without value would.
             f->return_value = Value();
             pop_call_frame();
             TESVO_VM_RELOAD();
             continue;
         }
-        const CodeEntry& e = code.entries[f->ip];
+        const CodeEntry& e = entries[f->ip];
         const Instruction& in = e.instruction;
         if constexpr (kTrace) trace(*f, e);
         switch (in.op) {
             TESVO_OPCODE_CASE(Push) {
-                stack_.push_back(code.constants[in.a]);
+                stack_.push_back(code->constants[in.a]);
                 ++f->ip;
                 break;
             }
@@ -116,6 +124,16 @@ Status Vm::run_loop() {
                 break;
             }
             TESVO_OPCODE_CASE(Store) {
+                if (in.b == kNone && in.c == kNone && operand_count(*f) > 0) {
+                    // An assignment whose value already fits the binding's type.
+                    Binding* b = interp_.find_binding_mut(in.a);
+                    if (b && already_fits(stack_.back(), b->declared)) {
+                        b->value = std::move(stack_.back());
+                        stack_.pop_back();
+                        ++f->ip;
+                        break;
+                    }
+                }
                 TESVO_VM_STEP(store(*f, e));
                 break;
             }
@@ -343,7 +361,7 @@ Status Vm::run_loop() {
             }
             TESVO_OPCODE_CASE(ExcSetVal) {
                 Value v = pop(*f);
-                if (v.is(ValueKind::Error)) interp_.declare(in.a, std::move(v), &code.types[in.c]);
+                if (v.is(ValueKind::Error)) interp_.declare(in.a, std::move(v), &code->types[in.c]);
                 if (TryHandler* h = innermost_handler(*f)) h->exception.reset();
                 ++f->ip;
                 break;

@@ -101,6 +101,10 @@ struct CallFrame {
     const CompiledFunction* function = nullptr;  // of a user call
     std::optional<ReceiverWriteBack> receiver_back;
     std::optional<ConstructorInfo> constructing;
+    // The record a method's receiver variable held when its fields were lent
+    // (entry_layout then true), for the write-back to find it again.
+    Value entry;
+    bool entry_layout = false;
     Value return_value;
 };
 
@@ -198,8 +202,12 @@ private:
     // A struct of s's type whose fields are the field variables in view.
     Value struct_from_variables(const CompiledStruct& s) const;
     const SemaType& struct_type(const CompiledStruct& s);
+    // The struct of a value's type name (null for none), and a struct's declaration.
+    const CompiledStruct* struct_of(const std::string& type_name);
+    const StructDecl* struct_decl(const CompiledStruct& s);
 
     // ---- loops, handlers, errors (vm_loops.cpp) ----------------------------------
+    void rebind(Symbol name, Value value, const SemaType* declared);
     void range_init(CallFrame& f, const Instruction& in);
     void range_check(CallFrame& f, const Instruction& in);
     void range_step(CallFrame& f, const Instruction& in);
@@ -240,6 +248,8 @@ private:
     std::vector<std::pair<Symbol, Value>> back_;  // by-reference values being written back
     std::vector<Value> args_;        // arguments of a library call being made (never re-entered)
     std::vector<const SemaType*> struct_types_;  // per struct: its `self` type, once made
+    std::vector<const StructDecl*> struct_decls_;  // per struct: its declaration, once found
+    const CompiledStruct* last_struct_ = nullptr;
     std::unordered_map<uint64_t, uint8_t> module_fns_;  // (base, method) -> ModuleFn
     std::vector<uint8_t> names_self_;                   // per function: 0 not looked at, 1 no, 2 yes
     std::unordered_map<uint64_t, bool> global_loans_;   // (function, global) -> leaves_global_alone

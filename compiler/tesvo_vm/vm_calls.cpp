@@ -45,6 +45,21 @@ void Vm::push_evaluation(const CompiledCode& code) {
     ++evaluation_depth_;
 }
 
+const CompiledStruct* Vm::struct_of(const std::string& type_name) {
+    // Calls on one object in a row are the common case.
+    if (last_struct_ && last_struct_->name == type_name) return last_struct_;
+    const uint32_t si = program_.struct_index(interp_.symbols.find(type_name));
+    if (si == kNone) return nullptr;
+    last_struct_ = &program_.structs[si];
+    return last_struct_;
+}
+
+const StructDecl* Vm::struct_decl(const CompiledStruct& s) {
+    const size_t k = static_cast<size_t>(&s - program_.structs.data());
+    if (!struct_decls_[k]) struct_decls_[k] = interp_.find_struct(s.symbol);
+    return struct_decls_[k];
+}
+
 const SemaType& Vm::struct_type(const CompiledStruct& s) {
     const size_t k = static_cast<size_t>(&s - program_.structs.data());
     if (!struct_types_[k]) struct_types_[k] = &interp_.keep_type(SemaType::structure(s.name));
@@ -125,10 +140,9 @@ void Vm::pop_call_frame() {
     for (auto& [caller_var, value] : back_) interp_.assign_variable(caller_var, std::move(value));
     back_.clear();
     if (f.receiver_back) {
-        if (const StructDecl* decl = interp_.find_struct(f.receiver_back->type->symbol)) {
-            Value entry;
-            write_back_receiver(interp_, *decl, f.receiver_back->variable, sym_self_, fields_.data(), entry, false);
-        }
+        if (const StructDecl* decl = struct_decl(*f.receiver_back->type))
+            write_back_receiver(interp_, *decl, f.receiver_back->variable, sym_self_, fields_.data(), f.entry,
+                                f.entry_layout);
         fields_.clear();
     }
     if (interp_.call_depth > 0) --interp_.call_depth;
@@ -390,7 +404,7 @@ bool code_names(const CompiledCode& code, Symbol name) {
 Binding* Vm::field_lender(const CompiledStruct& s, const CompiledFunction& fn, Symbol receiver_var,
                           const Value& receiver) {
     if (receiver_var == kNoSymbol || receiver_var == sym_self_ || receiver.use_count() != 2) return nullptr;
-    const StructDecl* decl = interp_.find_struct(s.symbol);
+    const StructDecl* decl = struct_decl(s);
     if (!decl || !has_layout(receiver.as_struct(), *decl)) return nullptr;
     const size_t fi = static_cast<size_t>(&fn - program_.functions.data());
     if (names_self_.empty()) names_self_.assign(program_.functions.size(), 0);
@@ -473,10 +487,7 @@ bool Vm::method_call(const CodeEntry& e) {
     }
     const Value& receiver = stack_[base - 1];
     if (receiver.is(ValueKind::Struct)) {
-        const CompiledStruct* s = nullptr;
-        const Symbol ty = interp_.symbols.find(receiver.as_struct().ty);
-        if (const uint32_t si = program_.struct_index(ty); si != kNone)
-            s = &program_.structs[si];
+        const CompiledStruct* s = struct_of(receiver.as_struct().ty);
         const uint32_t mi = s ? s->find_method(in.a) : kNone;
         if (mi == kNone) {
             truncate(base - 1);
@@ -523,6 +534,7 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
     Value receiver = std::move(stack_[base - 1]);
     // Decided in the caller's view, before the call hides its scopes.
     Binding* lender = field_lender(s, fn, in.b, receiver);
+    Value entry;
     interp_.enter_call();
     if (lender) {
         // The record's fields move into the field variables and come back
@@ -531,6 +543,8 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         std::vector<std::pair<std::string, Value>>& own = lender->value.struct_mut().fields;
         for (size_t k = 0; k < s.fields.size(); ++k)
             interp_.declare(s.fields[k].name, std::move(own[k].second), &s.fields[k].type);
+        // A share of the hollowed record tells the write-back it is the same one.
+        entry = lender->value;
     } else {
         const StructVal& sv = receiver.as_struct();
         for (size_t k = 0; k < s.fields.size(); ++k) {
@@ -546,7 +560,12 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
     if (!ok) return false;
     ++interp_.call_depth;
     push_call_frame(fn);
-    if (in.b != kNoSymbol) frames_.back().receiver_back = ReceiverWriteBack{in.b, &s};
+    if (in.b != kNoSymbol) {
+        CallFrame& callee = frames_.back();
+        callee.receiver_back = ReceiverWriteBack{in.b, &s};
+        callee.entry_layout = !entry.is_void();
+        callee.entry = std::move(entry);
+    }
     return true;
 }
 

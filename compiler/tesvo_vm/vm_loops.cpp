@@ -19,6 +19,18 @@ bool is_loop(const LoopState* s, LoopState::Kind kind, uint32_t loop_id) {
 
 }  // namespace
 
+// The assign rule with the loop's declared type. A binding of the call's
+// own scopes takes the type as it is; a global keeps a copy of it
+// (set_binding), since it outlives the compiled code.
+void Vm::rebind(Symbol name, Value value, const SemaType* declared) {
+    if (Binding* b = interp_.find_local_binding(name)) {
+        b->value = std::move(value);
+        b->declared = DeclaredType(*declared);
+        return;
+    }
+    interp_.set_binding(name, std::move(value), declared);
+}
+
 // ---- counted loops ---------------------------------------------------------------------------
 
 void Vm::range_init(CallFrame& f, const Instruction& in) {
@@ -63,7 +75,7 @@ void Vm::range_step(CallFrame& f, const Instruction& in) {
         s->stuck = true;
         return;
     }
-    interp_.set_binding(s->name, counter_value(s->current), s->declared);
+    rebind(s->name, counter_value(s->current), s->declared);
 }
 
 // ---- for-each loops ----------------------------------------------------------------------------
@@ -103,7 +115,7 @@ void Vm::each_step(CallFrame& f, const Instruction& in) {
     Value item;
     s->has_item = s->items.next(item);
     if (s->has_item) {
-        interp_.set_binding(s->name, std::move(item), s->declared);
+        rebind(s->name, std::move(item), s->declared);
         f.ip += static_cast<uint32_t>(in.offset());
         return;
     }

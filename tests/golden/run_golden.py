@@ -20,7 +20,8 @@ A case is NAME.tqs in a folder under cases/, with optional files beside it:
                 back end); the file says why. Run by hand, it is compared as
                 usual, so a mended fault shows as a pass.
 In expectations, {DIR} stands for the case's folder as an absolute,
-canonical path.
+canonical path. Library files of a case are .tes files or live in
+subfolders, so that only cases end in .tqs at the top of a group folder.
 
 Per-back-end expectations. A case runs on every back end in
 TESVO_GOLDEN_BACKENDS (tesvoi, the tree walker; tesvoi-bytecode, the same
@@ -46,11 +47,16 @@ each such place has its reason here:
                                 the console started with -d (the tree
                                 walker's trace) or -b (the back-end choice)
                                 by the case's own arguments.
-  modules/prog_nul_in_name (.backends: tesvoi)
-                                tesvoi's loader refusing a file name before
-                                any back end runs (one run covers it); the
+  modules/prog_nul_in_name, robustness/entry_not_regular (.backends: tesvoi)
+                                tesvoi's loader refusing a file name or an
+                                entry that is no regular file, before any
+                                back end runs (one run covers it); the
                                 message names the program, so tesvoc's
                                 differs.
+  bytecode/* (.backends: tesvoi-bytecode)
+                                the bytecode listing and instruction trace
+                                of --debug --bytecode, which only that back
+                                end writes.
   NAME.tesvoi-bytecode.*        the bytecode back end where it is specified
                                 to differ from the tree walker:
       no block scopes (loop, catch and block variables stay bound in the
@@ -63,10 +69,26 @@ each such place has its reason here:
       and missing struct methods: language/calls_constructors;
       a one-index store evaluates its value first: language/indexed_assign;
       a failing interpolated part raises its error: language/operator_edges.
+  language/calls_constructors.tesvoc.out
+                                tesvoc's Vector(n) evaluates its first
+                                argument and makes that many Void elements.
+  language/index_and_input.tesvoc.out
+                                tesvoc indexes a Stack (bottom first)
+                                instead of giving Void.
+  language/indexed_assign.tesvoc.* tesvoc converts the stored value to the
+                                element type: "" into a text is an empty
+                                Char, a conversion error (line 0).
+  language/values_text_and_conversions.tesvoc.out
+                                tesvoc's bool(text) quotes the text as given,
+                                untrimmed.
+  tesvoc/* (.backends: tesvoc)  what only tesvoc's executor does: indexing
+                                and stores into every sequence, element-wise
+                                conversion of arrays and vectors, its extra
+                                collection methods, Vector(n) with n Void
+                                elements and conversion texts.
 A new difference gets NAME.<backend>.out (.err, .code) when only the
 expected text differs, or NAME.backends when the case cannot run on a back
-end at all, and a line above saying why. Library files of a case are .tes files or live in
-subfolders, so that only cases end in .tqs at the top of a group folder.
+end at all, and a line above saying why.
 """
 import argparse
 import difflib
