@@ -465,20 +465,22 @@ def repl_lines(n):
     return [lines[i % len(lines)] for i in range(n)]
 
 
-def deep_index_assign(n):
-    # A value n levels deep, stored into and updated through n indices.
-    path = "[0]" * n
-    return text(f"""#inject string;
+def deep_index_assign(op):
+    # The number at the bottom of a value n levels deep, stored (op "=")
+    # or updated (op "+=") through n + 1 indices.
+    def make(n):
+        path = "[0]" * (n + 1)
+        return text(f"""#inject string;
 Vector<auto> w = [0];
 for i in 1..{n} {{
     w = [w]
 }}
-w{path} = 5
-w{path} += 1
+w{path} {op} 5
 string t = string(w);
-Console.println(string.length(t), " ", string.contains(t, "[6]"))
+Console.println(string.length(t), " ", string.contains(t, "[5]"))
 Console.println("fin")
 """)
+    return make
 
 
 def many_catches(n):
