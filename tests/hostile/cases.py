@@ -647,9 +647,7 @@ add("doubled_string", doubled_string, n=27, reduced=24, timeout=60, memory_mb=25
 add("deep_collections", deep_collections, n=1000000, reduced=50000, timeout=60, codes=(0,),
     stdout_has=["fin"])
 add("deep_index_assign", deep_index_assign, n=100000, reduced=50000, codes=(0,),
-    stdout_has=[lambda n: f"{2 * n + 1} true\nfin"],
-    known_faults={"tesvoc": "tesvoc checks the program on its main thread, whose stack the checker's "
-                            "recursion over a 100000-deep index chain overflows"})
+    stdout_has=[lambda n: f"{2 * n + 1} true\nfin"])
 add("many_catches", many_catches, n=100000, reduced=50000, codes=(0,), stdout_has=["fin"])
 add("many_interpolations", many_interpolations, n=100000, codes=(0,), stdout_has=["false fin"])
 add("long_literals", long_literals, n=1000000, codes=(1,), stderr_has=[COMPILE_FAILED])
