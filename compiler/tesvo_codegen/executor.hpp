@@ -174,7 +174,7 @@ public:
 private:
     friend class TreeWalker<Executor>;
     friend class ExecScope;
-    friend class ExecCall;
+    template <class> friend class BasicCallFrameGuard;
 
     Done fail_done(RuntimeError e) { return TreeWalker::fail(std::move(e)); }
 
