@@ -17,6 +17,7 @@
 
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_codegen/executor.hpp"
 #include "tesvo_parser/parser.hpp"
 #include "tesvo_platform/thread.hpp"
 #include "tesvo_sema/checker.hpp"
@@ -46,15 +47,17 @@ constexpr std::string_view kSafeInjects[] = {
     "#inject queue", "#inject graph", "#inject linked_list",
 };
 
-// The back ends of tesvoi an input can run on, by the name the environment
-// variable uses.
+// The back ends an input can run on (tesvoi's, and tesvoc's executor), by the
+// name the environment variable uses.
 struct Backend {
     std::string_view name;
     bool use_bytecode;
+    bool tesvoc = false;
 };
 constexpr Backend kBackends[] = {
     {"treewalk", false},
     {"bytecode", true},
+    {"tesvoc", false, true},
 };
 
 std::vector<Backend> chosen_backends() {
@@ -136,6 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             NullBuf buf;
             std::ostream null(&buf);
             std::istringstream no_input;
+            if (backend.tesvoc) {
+                tesvo::Executor ex(null, no_input);
+                ex.register_declarations(programs);
+                ex.run(programs);
+                null.flush();
+                return;
+            }
             tesvo::Interpreter interp = tesvo::make_interpreter(backend.use_bytecode, debug);
             interp.out = &null;
             tesvo::run_program(interp, programs, tesvo::RunIo{&null, &no_input});

@@ -2,7 +2,6 @@
 #include "tesvoi/runner.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <iostream>
 #include <utility>
 
@@ -22,18 +21,6 @@ std::string_view backend_kind_text(bool use_bytecode) {
 
 namespace {
 
-// The extension of a file name as the library rules see it: the text after
-// the last '.', when the name has a '.' that is not its first byte. "lib."
-// has the empty extension; ".tes", "lib" and ".." have none.
-std::optional<std::string> library_extension(const fs::path& joined) {
-    if (!joined.has_filename()) return std::nullopt;
-    std::string name = joined.filename().string();
-    if (name == "." || name == "..") return std::nullopt;
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
 // One file whose imports are still being walked.
 struct LoadFrame {
     size_t module = 0;       // index into ModuleLoader::modules
@@ -46,20 +33,8 @@ struct LoadFrame {
 std::optional<std::string> open_module(ModuleLoader& loader, const fs::path& path, bool is_library,
                                        std::optional<LoadFrame>& frame) {
     frame.reset();
-    if (path.native().find('\0') != std::string::npos) {
-        // The system would see the name cut short at the NUL and open some
-        // other file; such a name names no file at all.
-        return "no se pudo abrir '" + path.string() + "': " + system_error_text(EINVAL);
-    }
-    PathResult canon = canonical_path(path);
-    if (!canon.ok() && is_library) {
-        // Library names arrive lower-cased for a case-insensitive file system;
-        // match them against the folder's entries before giving up.
-        if (auto found = resolve_case_insensitive(path)) {
-            PathResult retry = canonical_path(*found);
-            if (retry.ok()) canon = std::move(retry);
-        }
-    }
+    // Library names arrive lower-cased for a case-insensitive file system.
+    PathResult canon = is_library ? canonical_library_path(path) : canonical_path(path);
     if (!canon.ok()) {
         return "no se pudo abrir '" + path.string() + "': " + canon.error;
     }
@@ -106,7 +81,7 @@ std::optional<std::string> load_module(ModuleLoader& loader, const fs::path& pat
         fs::path folder = loader.modules[top.module].path.parent_path();
         if (folder.empty()) folder = ".";
         fs::path joined = folder / name;
-        std::optional<std::string> ext = library_extension(joined);
+        std::optional<std::string> ext = file_extension(joined);
         if (!ext || !is_valid_utf8(*ext)) {
             return "no se encontró la librería '" + joined.string() + "'";
         }

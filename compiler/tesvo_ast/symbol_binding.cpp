@@ -219,4 +219,21 @@ bool mentions_variable(Interner& names, const StmtList& statements, Symbol name,
     return binder.saw_watched();
 }
 
+bool body_needs_own_scope(Interner& names, const FunctionDecl& f, const std::vector<FieldDecl>* fields, Symbol self) {
+    for (const Stmt& st : f.body) {
+        const Stmt::VarDecl* decl = st.get_if<Stmt::VarDecl>();
+        if (!decl) continue;
+        if (decl->sym == kNoSymbol) decl->sym = names.intern(decl->name);
+        const Symbol s = decl->sym;
+        bool hides = false;
+        for (const Param& p : f.params) hides = hides || p.sym == s;
+        if (fields) {
+            hides = hides || s == self;
+            for (const FieldDecl& fd : *fields) hides = hides || fd.sym == s;
+        }
+        if (hides) return true;
+    }
+    return false;
+}
+
 }  // namespace tesvo

@@ -26,4 +26,10 @@ struct BodyFacts {
 };
 bool mentions_variable(Interner& names, const StmtList& statements, Symbol name, BodyFacts& facts);
 
+// Whether a call's body needs a scope of its own: only when one of its
+// top-level declarations takes the name of a parameter (or, for a method
+// with `fields`, of a field or `self`), which it must hide rather than
+// replace. Otherwise the body may run in the call's own scope.
+bool body_needs_own_scope(Interner& names, const FunctionDecl& f, const std::vector<FieldDecl>* fields, Symbol self);
+
 }  // namespace tesvo

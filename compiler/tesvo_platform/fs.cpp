@@ -21,10 +21,30 @@ std::string system_error_text(int errnum) {
 
 PathResult canonical_path(const fs::path& path) {
     if (path.empty()) return {{}, system_error_text(ENOENT)};
+    if (path.native().find('\0') != std::string::npos) return {{}, system_error_text(EINVAL)};
     std::error_code ec;
     fs::path canon = fs::canonical(path, ec);
     if (ec) return {{}, ec.message()};
     return {std::move(canon), {}};
+}
+
+PathResult canonical_library_path(const fs::path& path) {
+    PathResult canon = canonical_path(path);
+    if (canon.ok()) return canon;
+    if (std::optional<fs::path> found = resolve_case_insensitive(path)) {
+        PathResult retry = canonical_path(*found);
+        if (retry.ok()) return retry;
+    }
+    return canon;
+}
+
+std::optional<std::string> file_extension(const fs::path& path) {
+    if (!path.has_filename()) return std::nullopt;
+    std::string name = path.filename().string();
+    if (name == "." || name == "..") return std::nullopt;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
 }
 
 TextResult read_file_bytes(const fs::path& path) {

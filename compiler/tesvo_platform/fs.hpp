@@ -21,8 +21,20 @@ struct TextResult {
     bool ok() const { return error.empty(); }
 };
 
-// The absolute path with every link resolved; the file must exist.
+// The absolute path with every link resolved; the file must exist. A path
+// holding a NUL byte names no file (the system would see it cut short).
 PathResult canonical_path(const std::filesystem::path& path);
+
+// canonical_path for a library name, which the parser lower-cased for a
+// case-insensitive file system: when that path does not exist, the one
+// resolve_case_insensitive finds is taken instead; the first failure is the
+// one reported.
+PathResult canonical_library_path(const std::filesystem::path& path);
+
+// The extension of a file name as the library rules see it: the text after
+// the last '.', when the name has a '.' that is not its first byte. "lib."
+// has the empty extension; ".tes", "lib" and ".." have none.
+std::optional<std::string> file_extension(const std::filesystem::path& path);
 
 // Why a read of something other than a regular file or folder fails.
 inline constexpr std::string_view kNotRegularFile = "no es un archivo regular";

@@ -8,6 +8,8 @@
 #include <exception>
 #include <limits>
 
+#include "tesvo_platform/fs.hpp"
+
 namespace tesvo {
 namespace {
 
@@ -61,12 +63,13 @@ ThreadRun run_on_thread(size_t stack_bytes, const std::string& name,
                         const std::function<void()>& body) {
     ThreadTask task{&body, name, round_to_pages(stack_bytes), {}};
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return {ThreadOutcome::StartFailed, {}};
-    bool ok = pthread_attr_setstacksize(&attr, task.stack_bytes) == 0;
+    int rc = pthread_attr_init(&attr);
+    if (rc != 0) return {ThreadOutcome::StartFailed, system_error_text(rc)};
+    rc = pthread_attr_setstacksize(&attr, task.stack_bytes);
     pthread_t thread{};
-    ok = ok && pthread_create(&thread, &attr, &thread_entry, &task) == 0;
+    if (rc == 0) rc = pthread_create(&thread, &attr, &thread_entry, &task);
     pthread_attr_destroy(&attr);
-    if (!ok) return {ThreadOutcome::StartFailed, {}};
+    if (rc != 0) return {ThreadOutcome::StartFailed, system_error_text(rc)};
     pthread_join(thread, nullptr);
     return task.result;
 }

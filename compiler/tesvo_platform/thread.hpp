@@ -19,7 +19,9 @@ enum class ThreadOutcome {
 
 struct ThreadRun {
     ThreadOutcome outcome = ThreadOutcome::Finished;
-    std::string failure;  // what() of the escaped exception, for Failed
+    // Failed: what() of the escaped exception; StartFailed: the system's
+    // description of why no thread could be made.
+    std::string failure;
 };
 
 // Lowest frame address a thread started by run_on_thread may reach before it

@@ -206,13 +206,14 @@ Result<Value> cast_char(Value v, uint64_t line) {
     }
 }
 
-Result<Value> cast_bool(Value v, uint64_t line) {
+Result<Value> cast_bool(Value v, uint64_t line, BoolCastQuote quote) {
     switch (v.kind()) {
         case ValueKind::Int: return Value::boolean(v.as_int() != 0);
         case ValueKind::Bool: return v;
         case ValueKind::String: {
             std::string_view t = trim_unicode_space(v.as_string());
             if (auto b = parse_bool_text(t)) return Value::boolean(*b);
+            if (quote == BoolCastQuote::AsGiven) t = v.as_string();
             return validation(quoted_message("No se pudo convertir '", t, "' a bool"), line);
         }
         default: return validation("Conversión a bool no válida", line);
@@ -393,12 +394,12 @@ Result<Value> cast_to_type(std::string_view name, std::vector<Value> args, uint6
     return cast_value(name, std::move(v), line);
 }
 
-Result<Value> cast_value(std::string_view name, Value v, uint64_t line) {
+Result<Value> cast_value(std::string_view name, Value v, uint64_t line, BoolCastQuote quote) {
     if (name == "int") return cast_int(std::move(v), line);
     if (name == "float") return cast_float(std::move(v), line);
     if (name == "double") return cast_double(std::move(v), line);
     if (name == "char") return cast_char(std::move(v), line);
-    if (name == "bool") return cast_bool(std::move(v), line);
+    if (name == "bool") return cast_bool(std::move(v), line, quote);
     if (name == "string") return Value::string(value_to_display(v));
     // "short", "long", "unsigned" and the rest convert nothing and check no range.
     return v;

@@ -13,11 +13,16 @@
 
 namespace tesvo {
 
+// Which text a failed bool(text) quotes: tesvoi shows the trimmed text, the
+// compile-and-run executor the text as it was given.
+enum class BoolCastQuote : uint8_t { Trimmed, AsGiven };
+
 // An explicit conversion call such as int(x): only args[0] counts (Void when
 // absent). Fails with TQ12 "ErrorValidacion" and `line`.
 Result<Value> cast_to_type(std::string_view name, std::vector<Value> args, uint64_t line);
 // The same conversion of one value.
-Result<Value> cast_value(std::string_view name, Value v, uint64_t line);
+Result<Value> cast_value(std::string_view name, Value v, uint64_t line,
+                         BoolCastQuote quote = BoolCastQuote::Trimmed);
 
 // The conversion of a value to the declared type of the place it is stored in.
 // A failure is TQ60 "ErrorConversion" with coerce_message's text and `line`
@@ -51,5 +56,25 @@ std::optional<double> parse_double_text(std::string_view text);
 std::optional<float> parse_float_text(std::string_view text);
 // Removes leading and trailing Unicode white space.
 std::string_view trim_unicode_space(std::string_view text);
+
+// Values of a declared type that coerce_to_type would return unchanged; the
+// common cases skip the call. One mask of value kinds per declared kind.
+inline bool already_fits(const Value& v, const SemaType& declared) {
+    constexpr uint32_t kAll = (uint32_t{1} << kValueKindCount) - 1;
+    constexpr auto bit = [](ValueKind k) { return uint32_t{1} << static_cast<int>(k); };
+    static constexpr uint32_t kFits[kTypeKindCount] = {
+        bit(ValueKind::Int),     // Int
+        0, 0, 0, 0, 0, 0,        // Short .. Float
+        bit(ValueKind::Double),  // Double
+        0, 0,                    // LongDouble, Char
+        bit(ValueKind::String),  // String
+        bit(ValueKind::Bool),    // Bool
+        kAll, kAll, kAll,        // Void, Auto, Unknown
+        kAll, kAll,              // Struct, ErrorType
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Array .. Graph
+    };
+    static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
+    return (kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
+}
 
 }  // namespace tesvo

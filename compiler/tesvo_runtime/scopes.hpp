@@ -175,6 +175,7 @@ public:
     }
 
 private:
+    friend class Executor;  // tesvoc's executor keeps its own call boundaries on the same stack
     struct Slot {
         Binding binding;
         Symbol sym = kNoSymbol;

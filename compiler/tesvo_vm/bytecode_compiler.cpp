@@ -11,7 +11,7 @@
 #include "tesvo_ast/module.hpp"
 #include "tesvo_runtime/engine_rules.hpp"
 #include "tesvo_vm/bytecode.hpp"
-#include "tesvo_vm/node_kinds.hpp"
+#include "tesvo_ast/node_kinds.hpp"
 #include "tesvo_vm/vm_values.hpp"
 
 namespace tesvo {

@@ -12,8 +12,10 @@
 #include "tesvo_ast/ast.hpp"
 #include "tesvo_ast/symbol_binding.hpp"
 #include "tesvo_runtime/call_protocol.hpp"
+#include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/interpreter.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
+#include "tesvo_runtime/tree_walker.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/vm_support.hpp"
 
@@ -26,7 +28,7 @@ std::string dump_variables(const Interpreter& interp);
 // "sentencia {position} (línea {line})".
 std::string statement_label(const Stmt& stmt, size_t position);
 
-class Evaluator {
+class Evaluator : public TreeWalker<Evaluator> {
 public:
     // Program output goes to interp.out (shared with the library); `err` gets
     // the --debug trace, `in` feeds Console.input (interp.err and interp.in
@@ -41,24 +43,13 @@ public:
     // run quietly.
     Status run_statements(const StmtList& statements);
     Result<Flow> exec_statement(const Stmt& stmt, size_t position);
-    // The statements in a new scope, closed on every way out.
-    Result<Flow> exec_block(const StmtList& statements);
-
-    Result<Value> eval_expression(const Expr& expr);
-    // value_to_display of the expression's value.
-    Result<std::string> eval_to_text(const Expr& expr);
 
     // coerce_to_type to a declared type; failures are TQ60 with line 0.
     static Result<Value> coerce_declared(Value value, const SemaType& declared);
 
 private:
+    friend class TreeWalker<Evaluator>;
     friend class BlockScope;
-
-    // How a statement ended. The hot path passes this byte (and values by
-    // reference) instead of Result records, which keeps the frames of the
-    // recursion small: on Fail the error is in error_, on Return the emitted
-    // value is in ret_, each taken by whoever handles it.
-    enum class Done : uint8_t { Normal, Break, Continue, Return, Fail };
 
     // The registered struct of a struct value's type name, with the type of
     // `self` in its methods; null when no struct has that name.
@@ -87,28 +78,8 @@ private:
                       const std::vector<Symbol>& declared);
     StructInfo* struct_info(const std::string& type_name);
 
-    Done fail(RuntimeError e) {
-        error_ = std::move(e);
-        return Done::Fail;
-    }
-    bool error(RuntimeError e) {
-        error_ = std::move(e);
-        return false;
-    }
-    // Unwraps a library result into `out`, or keeps its error.
-    bool take(Result<Value>&& r, Value& out) {
-        if (!r.ok()) return error(r.take_error());
-        out = r.take_value();
-        return true;
-    }
-    static Result<Flow> to_result(Done d, RuntimeError& error, Value& ret);
 
     // ---- statements (evaluator.cpp) -----------------------------------------
-    Done exec(const Stmt& stmt, size_t position);
-    Done block(const StmtList& statements);
-    Done list(const StmtList& statements);
-    Done exec_var_decl(const Stmt::VarDecl& s);
-    bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
     // Converts v to a declared type (inline in evaluator_internal.hpp: most
     // values fit already).
     inline bool coerce_into(Value& v, const SemaType& declared);
@@ -118,45 +89,17 @@ private:
     bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
     Done store_plain(Symbol target, Value v);
     Done exec_member_assign(const Stmt::Assign& s);
-    Done exec_console(const Stmt::Console& s);
-    Done exec_if(const Stmt::If& s);
-    bool label_matches(const CaseLabel& label, const Value& subject, bool& hit);
-    Done exec_switch(const Stmt::Switch& s);
-    Done exec_while(const Stmt::While& s);
-    Done exec_do_while(const Stmt::DoWhile& s);
-    Done exec_for(const Stmt::For& s);
-    Done exec_foreach(const Stmt::ForEach& s);
-    Done exec_emit(const Stmt::Emit& s);
-    Done exec_throw(const Stmt::Throw& s);
-    Done exec_try(const Stmt::Try& s);
-    Done run_catch(const CatchClause& clause, RuntimeError&& error);
-
-    // ---- expressions (evaluator_expr.cpp) ----------------------------------
-    bool eval(const Expr& expr, Value& out);
-    // eval with literals and variables handled inline (evaluator_internal.hpp).
-    inline bool eval_leaf(const Expr& expr, Value& out);
-    bool eval_opt(const ExprPtr& e, Value& out) {
-        if (!e) {
-            out = Value();
-            return true;
-        }
-        return eval(*e, out);
+    // ---- what the shared walker asks of this one ------------------------------
+    static constexpr IndexReach kIndexReach = IndexReach::Lists;
+    const Binding* find_var(Symbol s) const { return interp_.find_binding(s); }
+    Binding& declare_var(Symbol s, Value&& value, const SemaType* stable) {
+        return interp_.declare(s, std::move(value), stable);
     }
-    bool eval_binary_chain(const Expr::Binary& top, Value& out);
-    bool binary_step(const Expr::Binary& node, Value& acc);
-    bool apply_operator(BinaryOp op, Value& acc, Value right, uint64_t line);
-    bool eval_unary(const Expr::Unary& e, Value& out);
-    bool eval_ternary(const Expr::Ternary& e, Value& out);
-    bool eval_input(const Expr::InputCall& e, Value& out);
-    bool eval_fstring(const Expr::FString& e, Value& out);
-    bool eval_member(const Expr::Member& e, Value& out);
-    bool eval_index(const Expr::Index& e, Value& out);
-    // The value of an expression, read in place when it is a variable or an
-    // element of one (ref points into the binding); other results are kept
-    // in `holder`. Valid until the next step that can change a variable.
-    bool eval_ref(const Expr& e, Value& holder, const Value*& ref);
-    bool index_ref(const Expr::Index& e, Value& holder, const Value*& ref);
-    bool eval_collection(const Expr::CollectionLit& e, Value& out);
+    bool tracing() const { return trace_; }
+    void console_text(std::string_view text) { console_write(interp_, text); }
+    void console_clear_screen() { console_clear(interp_); }
+    void console_pause_with(std::optional<std::string_view> message) { console_pause(interp_, *in_, message); }
+    Value console_read(const Value* prompt) { return console_input(interp_, *in_, prompt); }
     Value string_literal(const Expr::StringLit& e);
 
     // ---- indexed assignment (evaluator_assign.cpp) --------------------------
@@ -242,18 +185,14 @@ private:
     std::ostream* err_;
     std::istream* in_;
 
-    RuntimeError error_;  // the error of the step that returned Fail / false
-    Value ret_;           // the value of the emit that returned Return
 
     std::vector<Value> args_;                 // argument values of user calls being made
     uint64_t declared_depth_ = 0;             // defaults and field initialisers being evaluated
-    std::vector<const Expr::Binary*> spine_;  // left spines of operator chains being walked
     std::vector<Value> field_values_;         // fields of methods being left
     class ArgList;
     // Argument lists of library calls, one per nesting level (see ArgList).
     std::vector<std::unique_ptr<std::vector<Value>>> arg_lists_;
     size_t arg_depth_ = 0;
-    std::string out_buf_;                     // console text being built (nested prints append)
     std::vector<CalleeInfo> callee_cache_;    // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1
     std::unordered_map<const Expr::StringLit*, Value> literals_;
@@ -274,9 +213,11 @@ private:
     Symbol module_syms_[7] = {};  // math, file, time, string, random, network, graphics
     Symbol sym_self_ = kNoSymbol;
     Symbol sym_init_ = kNoSymbol;
-    Symbol sym_E_ = kNoSymbol;
-    Symbol sym_PI_ = kNoSymbol;
     Symbol sym_mensaje_ = kNoSymbol;
 };
+
+inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
+    return already_fits(v, declared) || coerce_slow(v, declared);
+}
 
 }  // namespace tesvo

@@ -311,19 +311,7 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
 // parameter (or, in a method, self or a field variable): those are read back
 // from the call's scope after the body.
 bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldDecl>* fields) {
-    for (const Stmt& st : f.body) {
-        const Stmt::VarDecl* decl = st.get_if<Stmt::VarDecl>();
-        if (!decl) continue;
-        const Symbol s = sym(decl->name, decl->sym);
-        bool hides = false;
-        for (const Param& p : f.params) hides = hides || p.sym == s;
-        if (fields) {
-            hides = hides || s == sym_self_;
-            for (const FieldDecl& fd : *fields) hides = hides || fd.sym == s;
-        }
-        if (hides) return true;
-    }
-    return false;
+    return body_needs_own_scope(interp_.symbols, f, fields, sym_self_);
 }
 
 TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,

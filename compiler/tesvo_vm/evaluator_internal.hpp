@@ -11,7 +11,7 @@
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/evaluator.hpp"
-#include "tesvo_vm/node_kinds.hpp"
+#include "tesvo_ast/node_kinds.hpp"
 #include "tesvo_ast/inline.hpp"
 
 namespace tesvo {
@@ -28,43 +28,5 @@ private:
     Evaluator& ev_;
 };
 
-// Values of a declared type that coerce_to_type would return unchanged; the
-// common cases skip the call. One mask of value kinds per declared kind.
-inline bool already_fits(const Value& v, const SemaType& declared) {
-    constexpr uint32_t kAll = (uint32_t{1} << kValueKindCount) - 1;
-    constexpr auto bit = [](ValueKind k) { return uint32_t{1} << static_cast<int>(k); };
-    static constexpr uint32_t kFits[kTypeKindCount] = {
-        bit(ValueKind::Int),     // Int
-        0, 0, 0, 0, 0, 0,        // Short .. Float
-        bit(ValueKind::Double),  // Double
-        0, 0,                    // LongDouble, Char
-        bit(ValueKind::String),  // String
-        bit(ValueKind::Bool),    // Bool
-        kAll, kAll, kAll,        // Void, Auto, Unknown
-        kAll, kAll,              // Struct, ErrorType
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Array .. Graph
-    };
-    static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
-    return (kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
-}
-
-inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
-    return already_fits(v, declared) || coerce_slow(v, declared);
-}
-
-inline bool Evaluator::eval_leaf(const Expr& expr, Value& out) {
-    const Expr::Node& n = expr.node;
-    switch (n.index()) {
-        case kExprKind<Expr::IntLit>: out = Value::integer(std::get_if<Expr::IntLit>(&n)->value); return true;
-        case kExprKind<Expr::DoubleLit>: out = Value::float64(std::get_if<Expr::DoubleLit>(&n)->value); return true;
-        case kExprKind<Expr::Var>: {
-            const Binding* b = interp_.find_binding(sym(*std::get_if<Expr::Var>(&n)));
-            if (b) out = b->value;
-            else out = Value();
-            return true;
-        }
-        default: return eval(expr, out);
-    }
-}
 
 }  // namespace tesvo

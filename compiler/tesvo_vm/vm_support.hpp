@@ -51,15 +51,6 @@ void store_index_in_variable(Interpreter& interp, Symbol target, Value container
 void store_member(Interpreter& interp, Symbol object, bool object_is_self, const std::string& member, Value held,
                   Value value);
 
-// ---- sized declarations --------------------------------------------------------------
-
-// `int a[n]` and `Vector<int> v(n)` after both the initial value `v` (Void
-// without one) and the length were evaluated: a length below 1 is TQ09; an
-// initial Array or Vector of another length is TQ09; no initial value gives
-// n default elements of a Vector's element type (sharing one payload until
-// changed), TQ92 when that many could not be held. Errors carry `line`.
-Status sized_declaration_value(Value& v, Value length, const SemaType& declared, uint64_t line);
-
 // ---- calls by name ------------------------------------------------------------------
 
 // What `name(args)` calls, first rule first: a conversion (a primitive type

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "tesvo_runtime/convert.hpp"
-#include "tesvo_vm/node_kinds.hpp"
+#include "tesvo_ast/node_kinds.hpp"
 
 namespace tesvo {
 

@@ -69,6 +69,23 @@ each such place has its reason here:
       and missing struct methods: language/calls_constructors;
       a one-index store evaluates its value first: language/indexed_assign;
       a failing interpolated part raises its error: language/operator_edges.
+  language/calls_constructors.tesvoc.out
+                                tesvoc's Vector(n) evaluates its first
+                                argument and makes that many Void elements.
+  language/index_and_input.tesvoc.out
+                                tesvoc indexes a Stack (bottom first)
+                                instead of giving Void.
+  language/indexed_assign.tesvoc.* tesvoc converts the stored value to the
+                                element type: "" into a text is an empty
+                                Char, a conversion error (line 0).
+  language/values_text_and_conversions.tesvoc.out
+                                tesvoc's bool(text) quotes the text as given,
+                                untrimmed.
+  tesvoc/* (.backends: tesvoc)  what only tesvoc's executor does: indexing
+                                and stores into every sequence, element-wise
+                                conversion of arrays and vectors, its extra
+                                collection methods, Vector(n) with n Void
+                                elements and conversion texts.
 A new difference gets NAME.<backend>.out (.err, .code) when only the
 expected text differs, or NAME.backends when the case cannot run on a back
 end at all, and a line above saying why.

@@ -41,7 +41,9 @@ class Case:
         self.stdout_has = list(stdout_has)
         self.stdin = stdin
         self.args = list(args)
-        self.files = files or {}  # extra files: relative name -> bytes, written beside the program
+        # Extra files written beside the program: relative name -> bytes, or a
+        # function of the size that gives that map.
+        self.files = files or {}
         self.heavy = heavy  # needs much memory: CTest runs such cases one at a time
         self.backends = backends  # the back ends the case is for (None: all)
         self.known_faults = known_faults or {}  # back end (or "*") -> why it fails today
@@ -53,7 +55,8 @@ class Case:
         return [t(self.size(reduced)) if callable(t) else t for t in texts]
 
     def materialize(self, folder, reduced):
-        for rel, data in self.files.items():
+        files = self.files(self.size(reduced)) if callable(self.files) else self.files
+        for rel, data in files.items():
             path = os.path.join(folder, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
@@ -533,6 +536,52 @@ def repl_lines(n):
     return [lines[i % len(lines)] for i in range(n)]
 
 
+def deep_index_assign(n):
+    # A value n levels deep, stored into and updated through n indices.
+    path = "[0]" * n
+    return text(f"""#inject string;
+Vector<auto> w = [0];
+for i in 1..{n} {{
+    w = [w]
+}}
+w{path} = 5
+w{path} += 1
+string t = string(w);
+Console.println(string.length(t), " ", string.contains(t, "[6]"))
+Console.println("fin")
+""")
+
+
+def many_catches(n):
+    clauses = "".join(f" catch (ErrorValidacion e{i}) {{\n}}" for i in range(n))
+    return text("try {\n    throw ErrorIndice(\"x\")\n}" + clauses +
+                " catch (ErrorIndice e) {\n    Console.println(\"fin\")\n}\n")
+
+
+def many_interpolations(n):
+    return text("int x = 1;\nstring s = fs\"" + "{x}-" * n + "\";\nConsole.println(s == \"\", \" fin\")\n")
+
+
+def long_literals(n):
+    # Number literals of n digits (too large for their types), and a string
+    # of n escapes.
+    return text("double d = " + "9" * n + ".5;\nstring s = \"" + "\\n\\t\\\\\\\"" * (n // 4) +
+                "\";\nConsole.println(d)\nint x = " + "9" * n + ";\n")
+
+
+def import_chain_files(n):
+    # n libraries, each importing the next: the loader goes n files deep.
+    files = {}
+    for i in range(n):
+        nxt = f'#inject "l{i + 1}.tes";\n' if i + 1 < n else ""
+        files[f"cadena/l{i}.tes"] = text(nxt + f"func f{i}() -> int {{\n    emit -> {i}\n}}\n")
+    return files
+
+
+def import_chain(n):
+    return text(f'#inject "cadena/l0.tes";\nConsole.println(f0(), " ", f{n - 1}())\n')
+
+
 def string_growth(n):
     return text(f"""#inject string;
 string s = "";
@@ -597,6 +646,16 @@ add("doubled_string", doubled_string, n=27, reduced=24, timeout=60, memory_mb=25
     stdout_has=[lambda n: str(2 ** n), "fin"])
 add("deep_collections", deep_collections, n=1000000, reduced=50000, timeout=60, codes=(0,),
     stdout_has=["fin"])
+add("deep_index_assign", deep_index_assign, n=100000, reduced=50000, codes=(0,),
+    stdout_has=[lambda n: f"{2 * n + 1} true\nfin"])
+add("many_catches", many_catches, n=100000, reduced=50000, codes=(0,), stdout_has=["fin"])
+add("many_interpolations", many_interpolations, n=100000, codes=(0,), stdout_has=["false fin"])
+add("long_literals", long_literals, n=1000000, codes=(1,), stderr_has=[COMPILE_FAILED])
+add("unclosed_comment", lambda n: text("/*" + "x\n" * n), n=1000000, codes=(1,), stderr_has=[COMPILE_FAILED])
+add("unclosed_fstring", lambda n: text('string s = fs"{' + "x" * n), n=1000000, codes=(1,),
+    stderr_has=[COMPILE_FAILED])
+add("import_chain", import_chain, files=import_chain_files, n=20000, reduced=5000, timeout=60, codes=(0,),
+    stdout_has=[lambda n: f"0 {n - 1}"])
 add("string_growth", string_growth, n=1000000, reduced=100000, timeout=60, codes=(0,))
 
 # Hand-written programs, run as they are.
@@ -620,7 +679,10 @@ add("console_input_empty", "console_input.tqs", codes=(0,), stdout_has=["fin"])
 add("console_input_binary", "console_input.tqs", codes=(0,), stdout_has=["fin"],
     stdin=random_bytes(2000000))
 add("integer_limits", "integer_limits.tqs", codes=(0,), stdout_has=["max\n"])
-add("debug_recursion", "recursion_finally.tqs", args=("--debug", "{FILE}"), codes=(1,),
+# The trace lists every open scope at each declaration, so a recursion
+# that declares at each level writes a trace that grows with the square of
+# the depth; this one declares nothing on the way down.
+add("debug_recursion", "recursion_function.tqs", args=("--debug", "{FILE}"), codes=(1,),
     stderr_has=[STACK_OVERFLOW], backends=TESVOI_BACKENDS)
 add("debug_deep_value", deep_value("vector"), n=2000, args=("--debug", "{FILE}"), codes=(0,),
     stdout_has=["fin"], backends=TESVOI_BACKENDS)

@@ -2,36 +2,21 @@
 // the case-insensitive fallback and every failure message.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.hpp"
 #include "tesvoi/runner.hpp"
 
 namespace tesvo {
 namespace {
 namespace fs = std::filesystem;
 
-class LoaderTest : public ::testing::Test {
+class LoaderTest : public ::testing::Test, protected TempFolder {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tesvo-loader-XXXXXX").string();
-        dir_ = fs::canonical(mkdtemp(pattern.data()));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path write(const std::string& rel, const std::string& text) {
-        fs::path p = dir_ / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    std::string at(const std::string& rel) const { return (dir_ / rel).string(); }
     std::vector<std::string> order(const ModuleLoader& loader) const {
         std::vector<std::string> names;
         for (const LoadedModule& m : loader.modules) names.push_back(fs::relative(m.path, dir_).string());
@@ -41,7 +26,7 @@ protected:
         return load_module(loader, dir_ / rel);
     }
 
-    fs::path dir_;
+    const fs::path& dir_ = root();
 };
 
 TEST_F(LoaderTest, PreOrderWithSharedLibraryLoadedOnce) {

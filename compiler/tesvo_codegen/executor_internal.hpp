@@ -1,0 +1,51 @@
+// Pieces the executor's source files share: scope and call guards and small
+// type helpers. Not for use outside tesvo_codegen.
+#pragma once
+#include <cstddef>
+
+#include "tesvo_ast/inline.hpp"
+#include "tesvo_ast/types.hpp"
+#include "tesvo_codegen/executor.hpp"
+
+namespace tesvo {
+
+// The declared type `depth` element levels below `declared` (a String's
+// element is Char, a Map's its value type); null where a level has none.
+const SemaType* element_type_at(const SemaType& declared, size_t depth);
+
+// A scope open from construction to every way out.
+class ExecScope {
+public:
+    explicit ExecScope(Executor& ex) : ex_(ex) { ex.push_scope(); }
+    ~ExecScope() { ex_.pop_scope(); }
+    ExecScope(const ExecScope&) = delete;
+    ExecScope& operator=(const ExecScope&) = delete;
+
+private:
+    Executor& ex_;
+};
+
+// One running user call: the depth raised and the call's own scope opened.
+// close() (or the destructor) ends the call's view of the scopes and lowers
+// the depth; write-backs into the caller come after it.
+class ExecCall {
+public:
+    explicit ExecCall(Executor& ex) : ex_(&ex) {
+        ++ex.call_depth;
+        ex.enter_call();
+    }
+    TESVO_ALWAYS_INLINE ~ExecCall() { close(); }
+    TESVO_ALWAYS_INLINE void close() {
+        if (!ex_) return;
+        ex_->leave_call();
+        --ex_->call_depth;
+        ex_ = nullptr;
+    }
+    ExecCall(const ExecCall&) = delete;
+    ExecCall& operator=(const ExecCall&) = delete;
+
+private:
+    Executor* ex_;
+};
+
+}  // namespace tesvo
