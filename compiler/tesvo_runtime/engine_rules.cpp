@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <istream>
 #include <optional>
+#include <string>
 
 #include "tesvo_runtime/compare.hpp"
 #include "tesvo_runtime/convert.hpp"
-#include "tesvo_runtime/scopes.hpp"
 #include "tesvo_runtime/methods.hpp"
+#include "tesvo_runtime/scopes.hpp"
 
 namespace tesvo {
 
@@ -312,12 +313,12 @@ Value input_line(std::istream& in) {
     return Value::string(std::move(line));
 }
 
-// ---- sized declarations ---------------------------------------------------------------
+// ---- sized declarations ----------------------------------------------------------------
 
 namespace {
 
 // How many values one default element of `type` holds (nested fixed arrays
-// multiply), saturating; at least 1.
+// multiply), saturating above the collection limit; at least 1.
 uint64_t values_per_element(const SemaType& type) {
     uint64_t n = 1;
     for (const SemaType* t = &type; t->is(TypeKind::Array); t = &t->element()) {

@@ -51,9 +51,6 @@ void store_index_in_variable(Interpreter& interp, Symbol target, Value container
 void store_member(Interpreter& interp, Symbol object, bool object_is_self, const std::string& member, Value held,
                   Value value);
 
-// ---- sized declarations --------------------------------------------------------------
-
-
 // ---- calls by name ------------------------------------------------------------------
 
 // What `name(args)` calls, first rule first: a conversion (a primitive type
