@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_ast/keep_until_exit.hpp"
 #include "tesvo_ast/module.hpp"
 #include "tesvo_sema/checker.hpp"
 #include "tesvoc/loader.hpp"
@@ -48,7 +49,7 @@ ThreadRun run_on_worker(const std::function<void()>& body) {
 
 Executor run_thread_body(Executor executor, std::vector<Program> programs) {
     executor.run(programs);
-    programs.clear();
+    keep_until_exit(std::move(programs));
     return executor;
 }
 
@@ -131,7 +132,7 @@ void read_load_and_check(const std::string& path, Checked& c, std::ostream& err)
         return;
     }
 
-    c.programs = collect_programs(c.loader.modules);
+    c.programs = take_programs(c.loader.modules);
     check_programs(c.checker, c.programs);
     if (size_t errors = render_all(c.loader.modules, c.checker, err); errors > 0) {
         c.failed = compile_failed(errors, err);
@@ -153,7 +154,10 @@ int compile_and_run(const std::string& path, std::ostream& err) {
         err << "tesvoc: error interno: " << front.failure << "\n" << std::flush;
         return kWorkerFailureExit;
     }
-    if (c.failed) return *c.failed;
+    if (c.failed) {
+        keep_until_exit(std::move(c.programs));
+        return *c.failed;
+    }
 
     Executor executor;
     executor.register_declarations(c.programs);
@@ -162,6 +166,8 @@ int compile_and_run(const std::string& path, std::ostream& err) {
     });
     // The report lines follow everything the program wrote.
     std::cout.flush();
+    keep_until_exit(std::move(executor.functions));
+    keep_until_exit(std::move(executor.structs));
     return report_worker_end(run, executor.errors, err);
 }
 
