@@ -264,6 +264,8 @@ bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value r
     const std::vector<FieldDecl>& field_decls = decl ? decl->fields : kNoFields;
     const std::string type_name = receiver.as_struct().ty;
     lend_receiver(receiver_var, receiver);
+    if (receiver_var == sym_self_)
+        drop_overwritten_fields(field_decls, [this](const FieldDecl& fd) { return hidden_local(sym(fd.name, fd.sym)); });
     ExecCall frame(*this);
     // Every declared field as a variable of its own name (a receiver without
     // it gets the field type's default), then self.

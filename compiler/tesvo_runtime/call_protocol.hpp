@@ -77,6 +77,20 @@ bool has_layout(const StructVal& s, const StructDecl& decl);
 void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol receiver, Symbol self, Value* fields,
                          Value& entry, bool entry_layout);
 
+// A method called on `self` starts from the record `self` holds, and its
+// write-back overwrites the calling method's field variables on every way
+// out, a failure included; nothing reads them while it runs (a call sees only
+// its own scopes and the globals). Their values are dropped for that time, so
+// that a recursion through self keeps one changed copy of a collection field
+// rather than one per level. `hidden(symbol)` gives the caller's binding of a
+// name when no call can see it (null otherwise), the one the write-back
+// overwrites first; call it before the method's frame opens.
+template <class Hidden>
+void drop_overwritten_fields(const std::vector<FieldDecl>& fields, Hidden&& hidden) {
+    for (const FieldDecl& fd : fields)
+        if (Binding* b = hidden(fd)) b->value = Value();
+}
+
 // receiver.method(args), where `holder` is the binding of the variable the
 // receiver was read from (null when it came from no variable), looked up
 // after the arguments ran. When that variable still holds the receiver's

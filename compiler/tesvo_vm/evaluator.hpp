@@ -218,4 +218,9 @@ inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
     return already_fits(v, declared) || coerce_slow(v, declared);
 }
 
+// The walker's statements and expressions are compiled once, in a unit of
+// their own (evaluator_walker.cpp), where the compiler inlines their small
+// value steps instead of outlining them in a crowded unit.
+extern template class TreeWalker<Evaluator>;
+
 }  // namespace tesvo
