@@ -84,7 +84,7 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
 
 // The store of a plain assignment: converted to the binding's declared type,
 // or a new binding when the name has none.
-TESVO_ALWAYS_INLINE Evaluator::Done Evaluator::store_plain(Symbol target, Value v) {
+Evaluator::Done Evaluator::store_plain(Symbol target, Value v) {
     if (Binding* b = interp_.find_binding_mut(target)) {
         // Conversion touches no variable, so the binding stays where it is.
         if (!coerce_into(v, b->declared)) return Done::Fail;
