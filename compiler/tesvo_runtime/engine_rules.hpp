@@ -100,6 +100,15 @@ inline bool double_binary_fast(BinaryOp op, Value& acc, const Value& right) {
     }
 }
 
+// acc = acc == right (or !=) for two Chars: equal when their code points are.
+inline bool char_equality_fast(BinaryOp op, Value& acc, const Value& right) {
+    if (!acc.is(ValueKind::Char) || !right.is(ValueKind::Char)) return false;
+    if (op == BinaryOp::Eq) acc = Value::boolean(acc.as_char() == right.as_char());
+    else if (op == BinaryOp::Ne) acc = Value::boolean(acc.as_char() != right.as_char());
+    else return false;
+    return true;
+}
+
 // Either fast path, by the operands' kinds.
 inline bool binary_fast(BinaryOp op, Value& acc, const Value& right) {
     if (acc.is(ValueKind::Int) && right.is(ValueKind::Int)) return int_binary_fast(op, acc, right);

@@ -652,7 +652,7 @@ bool TreeWalker<W>::binary_step(const Expr::Binary& node, Value& acc) {
     }
     if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
         if (int_binary_fast(op, acc, *rp)) return true;
-    } else if (double_binary_fast(op, acc, *rp)) {
+    } else if (double_binary_fast(op, acc, *rp) || char_equality_fast(op, acc, *rp)) {
         return true;
     }
     if (rp != &r) r = *rp;
