@@ -304,6 +304,15 @@ Status store_at_index(Value& container, Value index, Value value, IndexReach rea
 // is as it was. No index stores nothing.
 Status assign_nested_index(Value& container, const Value* indexes, size_t count, Value value, uint64_t line);
 
+// ---- sized declarations ----------------------------------------------------------------
+
+// `int a[n]` and `Vector<int> v(n)` once the initial value `v` (Void without
+// one) and the length are known: a length below 1 is TQ09; an initial Array
+// or Vector of another length is TQ09; no initial value gives n default
+// elements of a Vector's element type, sharing one payload until changed
+// (TQ92 before allocating when they would not fit). Errors carry `line`.
+Status sized_declaration_value(Value& v, Value length, const SemaType& declared, uint64_t line);
+
 // ---- console input ------------------------------------------------------------------------
 
 // One line of input as a String without its trailing CR and LF characters

@@ -57,18 +57,35 @@ def resident_bytes(pid):
         return 0
 
 
-def run_watched(cmd, cwd, env, stdin_bytes, timeout, memory_limit):
-    """Runs cmd with stdout and stderr in files; kills it when it outlives
-    timeout seconds or holds more than memory_limit bytes (None: no bound).
-    Returns (status, exit code or None, signal or None, stdout, stderr,
-    seconds, peak bytes)."""
+def open_stdout(stdout_to, captured):
+    """The standard output for the program: the capture file, a device, or
+    the writing end of a pipe nobody reads."""
+    if stdout_to is None:
+        return captured
+    if stdout_to == "closed-pipe":
+        reading, writing = os.pipe()
+        os.close(reading)
+        return writing
+    return os.open(stdout_to, os.O_WRONLY)
+
+
+def run_watched(cmd, cwd, env, stdin_bytes, timeout, memory_limit, stdout_to=None):
+    """Runs cmd with stdout and stderr in files (stdout elsewhere when
+    stdout_to says so); kills it when it outlives timeout seconds or holds
+    more than memory_limit bytes (None: no bound). Returns (status, exit
+    code or None, signal or None, stdout, stderr, seconds, peak bytes)."""
     with tempfile.TemporaryFile() as fin, tempfile.TemporaryFile() as fout, \
             tempfile.TemporaryFile() as ferr:
         fin.write(stdin_bytes)
         fin.seek(0)
         start = time.monotonic()
-        proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=fin, stdout=fout, stderr=ferr,
-                                start_new_session=True)
+        target = open_stdout(stdout_to, fout)
+        try:
+            proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdin=fin, stdout=target, stderr=ferr,
+                                    start_new_session=True)
+        finally:
+            if target is not fout:
+                os.close(target)
         status = "ended"
         peak = 0
         while True:
@@ -158,7 +175,7 @@ def main():
         # meaningless; the time bound stays.
         memory_limit = None if args.reduced else case.memory_mb * 1024 * 1024
         status, code, sig, out, err, seconds, peak = run_watched(
-            cmd, folder, env, case.stdin, timeout, memory_limit)
+            cmd, folder, env, case.stdin, timeout, memory_limit, case.stdout_to)
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
