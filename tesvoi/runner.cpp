@@ -140,7 +140,7 @@ bool run_file(std::string_view path, bool use_bytecode, bool debug, std::ostream
     interp.out->flush();
     for (const std::string& line : interp.errors) err << line << "\n";
     err.flush();
-    // The run is over: the trees and the registered copies go with the process.
+    // The run is over: the trees and the declaration tables go with the process.
     keep_until_exit(std::move(programs));
     keep_until_exit(std::move(interp.declarations));
     return !interp.errors.empty();
