@@ -110,8 +110,14 @@ protected:
     }
     Done exec(const Stmt& stmt, size_t position);
     Done exec_var_decl(const Stmt::VarDecl& s);
-    // True when it ran the assignment (its outcome in `done`).
-    bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
+    // True when it ran the assignment (its outcome in `done`). The shape test
+    // is inline: most assignments are no `s = s + x`.
+    bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done) {
+        const Expr::Binary* add = s.value.template get_if<Expr::Binary>();
+        if (!add || add->op != BinaryOp::Add || !add->left || !add->right) return false;
+        return append_text(*add, target, done);
+    }
+    bool append_text(const Expr::Binary& add, Symbol target, Done& done);
     bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
     Done exec_console(const Stmt::Console& s);
     Done exec_if(const Stmt::If& s);
@@ -258,10 +264,9 @@ TESVO_NOINLINE bool TreeWalker<W>::sized_initial_value(const Stmt::VarDecl& s, V
 // is used as the general path would. Same result either way (a text plus
 // anything is a text, and a text fits String or Unknown).
 template <class W>
-bool TreeWalker<W>::append_in_place(const Stmt::Assign& s, Symbol target, Done& done) {
-    const Expr::Binary* add = s.value.get_if<Expr::Binary>();
-    if (!add || add->op != BinaryOp::Add || !add->left || !add->right) return false;
-    const Expr::Var* left = add->left->get_if<Expr::Var>();
+bool TreeWalker<W>::append_text(const Expr::Binary& a, Symbol target, Done& done) {
+    const Expr::Binary* add = &a;
+    const Expr::Var* left = add->left->template get_if<Expr::Var>();
     if (!left || self().sym(*left) != target) return false;
     const Binding* before = self().find_var(target);
     if (!before || !before->value.is(ValueKind::String)) return false;
