@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_ast/keep_until_exit.hpp"
 #include "tesvo_ast/module.hpp"
 #include "tesvo_sema/checker.hpp"
 #include "tesvoc/loader.hpp"
@@ -48,7 +49,7 @@ ThreadRun run_on_worker(const std::function<void()>& body) {
 
 Executor run_thread_body(Executor executor, std::vector<Program> programs) {
     executor.run(programs);
-    programs.clear();
+    keep_until_exit(std::move(programs));
     return executor;
 }
 
@@ -104,37 +105,69 @@ size_t render_all(const std::vector<LoadedModule>& modules, const Checker& check
     return errors + count_errors(checker.diagnostics);
 }
 
-int compile_and_run(const std::string& path, std::ostream& err) {
+// What the front end leaves for the run: the loader and the checker (kept
+// until the driver ends) and the programs, or the exit code of a failure
+// already reported.
+struct Checked {
+    CompileModuleLoader loader;
+    Checker checker;
+    std::vector<Program> programs;
+    std::optional<int> failed;
+};
+
+void read_load_and_check(const std::string& path, Checked& c, std::ostream& err) {
     TextResult entry = read_text_file(fs::path(path));
     if (!entry.ok()) {
         Diagnostic d = load_diagnostic(
             ErrorCode::TQ80, "no se pudo leer el archivo de entrada '" + path + "': " + entry.error);
         render_diagnostic(d, std::string_view{}, path, err);
-        return compile_failed(1, err);
+        c.failed = compile_failed(1, err);
+        return;
     }
 
-    CompileModuleLoader loader;
-    loader.pending_source = std::move(entry.text);
-    if (std::optional<LoadFailure> failure = compile_load_module(loader, fs::path(path), true)) {
+    c.loader.pending_source = std::move(entry.text);
+    if (std::optional<LoadFailure> failure = compile_load_module(c.loader, fs::path(path), true)) {
         render_diagnostic(failure->diagnostic, failure->source, failure->path.string(), err);
-        return compile_failed(1, err);
+        c.failed = compile_failed(1, err);
+        return;
     }
 
-    std::vector<Program> programs = collect_programs(loader.modules);
-    Checker checker;
-    check_programs(checker, programs);
-    if (size_t errors = render_all(loader.modules, checker, err); errors > 0) {
-        return compile_failed(errors, err);
+    c.programs = take_programs(c.loader.modules);
+    check_programs(c.checker, c.programs);
+    if (size_t errors = render_all(c.loader.modules, c.checker, err); errors > 0) {
+        c.failed = compile_failed(errors, err);
+        return;
     }
     err.flush();
+}
+
+int compile_and_run(const std::string& path, std::ostream& err) {
+    // The checker recurses once per link of the chains the parser accepts at
+    // any length (a long index chain, say), deeper than a main thread's stack
+    // holds; so the front end runs on a stack as deep as the worker's, or on
+    // this thread when no such stack can be had.
+    Checked c;
+    auto front_end = [&] { read_load_and_check(path, c, err); };
+    ThreadRun front = run_on_thread(kWorkerStackBytes, kFrontEndThreadName, front_end);
+    if (front.outcome == ThreadOutcome::StartFailed) front_end();
+    if (front.outcome == ThreadOutcome::Failed) {
+        err << "tesvoc: error interno: " << front.failure << "\n" << std::flush;
+        return kWorkerFailureExit;
+    }
+    if (c.failed) {
+        keep_until_exit(std::move(c.programs));
+        return *c.failed;
+    }
 
     Executor executor;
-    executor.register_declarations(programs);
+    executor.register_declarations(c.programs);
     ThreadRun run = run_on_worker([&] {
-        executor = run_thread_body(std::move(executor), std::move(programs));
+        executor = run_thread_body(std::move(executor), std::move(c.programs));
     });
     // The report lines follow everything the program wrote.
     std::cout.flush();
+    keep_until_exit(std::move(executor.functions));
+    keep_until_exit(std::move(executor.structs));
     return report_worker_end(run, executor.errors, err);
 }
 

@@ -18,8 +18,11 @@ namespace tesvo {
 inline constexpr std::string_view kTesvocVersion = "0.0.8";
 inline constexpr size_t kWorkerStackBytes = 536870912;
 inline constexpr const char* kWorkerThreadName = "tesvoc-interp";
+// The thread that reads, loads and checks, with a stack of the same size.
+inline constexpr const char* kFrontEndThreadName = "tesvoc-front";
 
-// Exit code when the worker thread cannot be started or ends abnormally.
+// Exit code when the worker thread cannot be started or ends abnormally (or
+// the front end's thread does).
 inline constexpr int kWorkerFailureExit = 101;
 
 std::string help_text();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tesvo_ast/diagnostic.hpp"
+#include "tesvo_ast/keep_until_exit.hpp"
 #include "tesvo_parser/parser.hpp"
 #include "tesvo_platform/fs.hpp"
 #include "tesvo_sema/checker.hpp"
@@ -102,7 +103,7 @@ bool run_file(std::string_view path, bool use_bytecode, bool debug, std::ostream
         return true;
     }
 
-    std::vector<Program> programs = collect_programs(loader.modules);
+    std::vector<Program> programs = take_programs(loader.modules);
     Checker checker;
     check_programs(checker, programs);
 
@@ -128,6 +129,7 @@ bool run_file(std::string_view path, bool use_bytecode, bool debug, std::ostream
     errors += count_errors(checker.diagnostics);
     if (errors > 0) {
         err << "tesvoi: compilación falló con " << errors << " error(es)\n" << std::flush;
+        keep_until_exit(std::move(programs));
         return true;
     }
     err.flush();
@@ -138,6 +140,9 @@ bool run_file(std::string_view path, bool use_bytecode, bool debug, std::ostream
     interp.out->flush();
     for (const std::string& line : interp.errors) err << line << "\n";
     err.flush();
+    // The run is over: the trees and the declaration tables go with the process.
+    keep_until_exit(std::move(programs));
+    keep_until_exit(std::move(interp.declarations));
     return !interp.errors.empty();
 }
 

@@ -2,10 +2,8 @@
 // code compares and indexes ids instead of texts.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tesvo {
@@ -28,12 +26,16 @@ public:
     size_t limit() const { return names_.size(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, Symbol, Hash, std::equal_to<>> ids_;
+    // Open addressing over ids: a slot holds an id or kNoSymbol; the table is
+    // a power of two at most half full. Each id keeps its name's hash, so a
+    // probe compares texts only on a hash match and growing never rehashes.
+    static uint32_t hash_of(std::string_view name);
+    size_t slot_of(std::string_view name, uint32_t hash) const;
+    void grow();
+
     std::vector<std::string> names_;  // index = id
+    std::vector<uint32_t> hashes_;    // index = id
+    std::vector<Symbol> slots_;
 };
 
 }  // namespace tesvo

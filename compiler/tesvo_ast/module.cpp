@@ -10,6 +10,16 @@ std::vector<Program> collect_programs(const std::vector<LoadedModule>& modules) 
     return out;
 }
 
+std::vector<Program> take_programs(std::vector<LoadedModule>& modules) {
+    std::vector<Program> out;
+    out.reserve(modules.size());
+    for (LoadedModule& m : modules) {
+        out.push_back(std::move(m.program));
+        m.program = Program{};
+    }
+    return out;
+}
+
 Span statement_span(const Stmt& stmt) {
     return std::visit(
         [](const auto& n) -> Span {

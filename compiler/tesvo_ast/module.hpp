@@ -18,6 +18,10 @@ struct LoadedModule {
 };
 
 std::vector<Program> collect_programs(const std::vector<LoadedModule>& modules);
+// The programs moved out of the modules, in module order; each module keeps
+// its path, source and diagnostics and is left an empty program. A loader
+// that no longer needs the trees uses this rather than a copy.
+std::vector<Program> take_programs(std::vector<LoadedModule>& modules);
 Span statement_span(const Stmt& stmt);
 Span expr_span(const Expr& expr);
 const FunctionDecl* find_method(std::string_view name, const std::vector<FunctionDecl>& methods);

@@ -96,13 +96,7 @@ bool Executor::push_defaults(const FunctionDecl& f, size_t written, bool skip_se
 
 // The visible binding of a name when no call can see it: a local of the
 // current call or of a block, not of the top-level scope.
-Binding* Executor::hidden_local(Symbol s) {
-    if (s == kNoSymbol || s >= scopes.top_.size()) return nullptr;
-    ScopeStack::Slot* t = scopes.top_[s];
-    if (!t || t->index < visible_from_) return nullptr;  // a top-level binding seen from a call
-    const uint32_t first_end = scopes.starts_.size() > 1 ? scopes.starts_[1] : scopes.used_;
-    return t->index >= first_end ? &t->binding : nullptr;
-}
+Binding* Executor::hidden_local(Symbol s) { return s == kNoSymbol ? nullptr : scopes.find_local(s); }
 
 // ---- functions ---------------------------------------------------------------------------
 
@@ -175,7 +169,7 @@ bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base,
     if (bound) {
         for (size_t k = lent_base; k < lent_.size(); ++k) {
             const auto [b, i] = lent_[k];
-            const Binding* pb = scopes.find_from(sym(f.params[i].name, f.params[i].sym), visible_from_);
+            const Binding* pb = scopes.find_visible(sym(f.params[i].name, f.params[i].sym));
             if (pb && b->value.same_payload(pb->value)) b->value = Value();
         }
     }
@@ -189,7 +183,7 @@ bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base,
     for (size_t i = 0; i < written && i < f.params.size(); ++i) {
         const Symbol target = arg_refs ? (*arg_refs)[i] : var_symbol(*this, (*arg_exprs)[i]);
         if (target == kNoSymbol) continue;
-        Binding* pb = scopes.find_from(sym(f.params[i].name, f.params[i].sym), visible_from_);
+        Binding* pb = scopes.find_visible(sym(f.params[i].name, f.params[i].sym));
         if (pb && passes_back(ByReference::CurrentValue, *pb)) writebacks_.emplace_back(target, pb->value);
     }
     frame.close();
@@ -270,6 +264,8 @@ bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value r
     const std::vector<FieldDecl>& field_decls = decl ? decl->fields : kNoFields;
     const std::string type_name = receiver.as_struct().ty;
     lend_receiver(receiver_var, receiver);
+    if (receiver_var == sym_self_)
+        drop_overwritten_fields(field_decls, [this](const FieldDecl& fd) { return hidden_local(sym(fd.name, fd.sym)); });
     ExecCall frame(*this);
     // Every declared field as a variable of its own name (a receiver without
     // it gets the field type's default), then self.
@@ -304,7 +300,7 @@ bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value r
     }
     StructVal& rec = result.struct_mut();
     for (const FieldDecl& fd : field_decls) {
-        Binding* b = scopes.find_from(sym(fd.name, fd.sym), visible_from_);
+        Binding* b = scopes.find_visible(sym(fd.name, fd.sym));
         Value* slot = rec.field_mut(fd.name);
         if (slot) *slot = b ? b->value : Value();  // the call's shares go when its scope closes
     }

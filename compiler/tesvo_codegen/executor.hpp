@@ -75,9 +75,7 @@ public:
     // ---- scopes and variables ----------------------------------------------------
     void push_scope() { scopes.push(); }
     // Closes the innermost scope of the current call; nothing when none is open.
-    void pop_scope() {
-        if (scopes.size() > scope_base_) scopes.pop();
-    }
+    void pop_scope() { scopes.pop(); }
     // Binds in the innermost scope, replacing a binding of the name there.
     void declare_variable(Symbol name, Value value, const SemaType& declared);
     void declare_variable(std::string_view name, Value value, const SemaType& declared);
@@ -171,25 +169,21 @@ public:
     bool call_struct_method(const Expr::Call& call, Symbol method, Value receiver, Symbol receiver_var,
                             Value& out);
     // Whether a user call is running (lookups then skip the caller's locals).
-    bool in_call() const { return !calls_.empty(); }
+    bool in_call() const { return scopes.active_calls() > 0; }
 
 private:
     friend class TreeWalker<Executor>;
     friend class ExecScope;
-    friend class ExecCall;
+    template <class> friend class BasicCallFrameGuard;
 
     Done fail_done(RuntimeError e) { return TreeWalker::fail(std::move(e)); }
 
     // ---- scopes ----------------------------------------------------------------
-    // A call sees its own scopes, then the top-level scope: of the slots
-    // below the call's first one, those of the first scope.
+    // A call sees its own scopes, then the top-level scope.
     TESVO_ALWAYS_INLINE Binding* lookup(Symbol s) const {
-        if (s >= scopes.top_.size()) return nullptr;
-        ScopeStack::Slot* t = scopes.top_[s];
-        if (!t || t->index >= visible_from_) return t ? &t->binding : nullptr;
-        return top_level_binding(t);
+        if (Binding* b = scopes.find_visible(s)) return b;
+        return scopes.find_first_scope(s);
     }
-    Binding* top_level_binding(ScopeStack::Slot* t) const;
     // Binds in the innermost scope (one must be open), replacing a binding of
     // the name there; `stable` outlives the binding.
     Binding& declare(Symbol s, Value&& value, const SemaType* stable) {
@@ -198,21 +192,8 @@ private:
         b.declared = DeclaredType(*stable);
         return b;
     }
-    void enter_call() {
-        calls_.push_back(CallMark{scope_base_, visible_from_});
-        scope_base_ = static_cast<uint32_t>(scopes.size());
-        visible_from_ = scopes.used_;
-        scopes.push();
-    }
-    void leave_call() {
-        if (calls_.empty()) return;
-        // Every binding from the call's first one on is the call's own.
-        scopes.release_to(visible_from_);
-        scopes.starts_.resize(scope_base_);
-        scope_base_ = calls_.back().scope_base;
-        visible_from_ = calls_.back().visible_from;
-        calls_.pop_back();
-    }
+    void enter_call() { scopes.enter_call(); }
+    void leave_call() { scopes.leave_call(); }
     const SemaType& keep_type(SemaType type) { return kept_types_.keep(std::move(type)); }
 
     // ---- what the shared walker asks of this one ----------------------------------
@@ -237,6 +218,7 @@ private:
     // ---- assignments (assign.cpp) ------------------------------------------------
     Done exec_assign(const Stmt::Assign& s);
     Done assign_plain(const Stmt::Assign& s);
+    Done store_plain(Symbol target, Value v);
     Done assign_indexed(const Stmt::Assign& s);
     Done assign_member(const Stmt::Assign& s);
     // Converts v to a declared type in place (most values fit already).
@@ -277,14 +259,6 @@ private:
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
 
-    // What enter_call replaced: the caller's scope base and first visible slot.
-    struct CallMark {
-        uint32_t scope_base;
-        uint32_t visible_from;
-    };
-    std::vector<CallMark> calls_;
-    uint32_t scope_base_ = 0;    // scopes.size() at the current call's entry
-    uint32_t visible_from_ = 0;  // first slot the current call sees (0 outside calls)
     TypeStore kept_types_;
 
     std::vector<Value> args_;                 // argument values of user calls being made

@@ -6,6 +6,7 @@
 #include "tesvo_ast/inline.hpp"
 #include "tesvo_ast/types.hpp"
 #include "tesvo_codegen/executor.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 
 namespace tesvo {
 
@@ -25,27 +26,7 @@ private:
     Executor& ex_;
 };
 
-// One running user call: the depth raised and the call's own scope opened.
-// close() (or the destructor) ends the call's view of the scopes and lowers
-// the depth; write-backs into the caller come after it.
-class ExecCall {
-public:
-    explicit ExecCall(Executor& ex) : ex_(&ex) {
-        ++ex.call_depth;
-        ex.enter_call();
-    }
-    TESVO_ALWAYS_INLINE ~ExecCall() { close(); }
-    TESVO_ALWAYS_INLINE void close() {
-        if (!ex_) return;
-        ex_->leave_call();
-        --ex_->call_depth;
-        ex_ = nullptr;
-    }
-    ExecCall(const ExecCall&) = delete;
-    ExecCall& operator=(const ExecCall&) = delete;
-
-private:
-    Executor* ex_;
-};
+// One running user call of the executor (see BasicCallFrameGuard).
+using ExecCall = BasicCallFrameGuard<Executor>;
 
 }  // namespace tesvo

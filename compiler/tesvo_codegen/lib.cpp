@@ -43,20 +43,6 @@ void Executor::register_declarations(const std::vector<Program>& programs) {
     }
 }
 
-namespace {
-
-std::string report_line(const RuntimeError& error) {
-    std::string line = "error[TQ42]: Error no capturado: [";
-    line += error.code.empty() ? error.kind : error.code;
-    line += "] ";
-    line += error.message;
-    line += " (línea ";
-    line += std::to_string(error.line);
-    line += ')';
-    return line;
-}
-
-}  // namespace
 
 void Executor::run(const std::vector<Program>& programs) {
     if (programs.empty()) return;
@@ -73,19 +59,7 @@ void Executor::run(const std::vector<Program>& programs) {
     }
     ret_ = Value();
     pop_scope();
-    if (failure) errors.push_back(report_line(*failure));
-}
-
-// ---- scopes ------------------------------------------------------------------------------
-
-// ---- scopes ------------------------------------------------------------------------------
-
-// Below the current call's own slots: the binding of the name in the first
-// scope, skipping the callers' locals.
-Binding* Executor::top_level_binding(ScopeStack::Slot* t) const {
-    const uint32_t first_end = scopes.starts_.size() > 1 ? scopes.starts_[1] : scopes.used_;
-    while (t && t->index >= first_end) t = t->prev;
-    return t ? &t->binding : nullptr;
+    if (failure) errors.push_back(uncaught_report_line(*failure));
 }
 
 // ---- variables ---------------------------------------------------------------------------

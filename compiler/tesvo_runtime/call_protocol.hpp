@@ -29,26 +29,29 @@ inline bool call_depth_reached(uint64_t depth) { return depth >= kMaxCallDepth |
 
 // One running user call: the depth raised, a call boundary with the call's own
 // scope. close() (or the destructor, on every way out) closes the boundary and
-// lowers the depth; write-backs into the caller come after it.
-class CallFrameGuard {
+// lowers the depth; write-backs into the caller come after it. `State` is an
+// executor's state with `call_depth`, `enter_call()` and `leave_call()`.
+template <class State>
+class BasicCallFrameGuard {
 public:
-    explicit CallFrameGuard(Interpreter& interp) : interp_(&interp) {
-        ++interp.call_depth;
-        interp.enter_call();
+    explicit BasicCallFrameGuard(State& state) : state_(&state) {
+        ++state.call_depth;
+        state.enter_call();
     }
-    TESVO_ALWAYS_INLINE ~CallFrameGuard() { close(); }
+    TESVO_ALWAYS_INLINE ~BasicCallFrameGuard() { close(); }
     TESVO_ALWAYS_INLINE void close() {
-        if (!interp_) return;
-        interp_->leave_call();
-        --interp_->call_depth;
-        interp_ = nullptr;
+        if (!state_) return;
+        state_->leave_call();
+        --state_->call_depth;
+        state_ = nullptr;
     }
-    CallFrameGuard(const CallFrameGuard&) = delete;
-    CallFrameGuard& operator=(const CallFrameGuard&) = delete;
+    BasicCallFrameGuard(const BasicCallFrameGuard&) = delete;
+    BasicCallFrameGuard& operator=(const BasicCallFrameGuard&) = delete;
 
 private:
-    Interpreter* interp_;
+    State* state_;
 };
+using CallFrameGuard = BasicCallFrameGuard<Interpreter>;
 
 // Which parameters given a plain variable go back to that variable when the
 // call ends: the tree walkers look at the parameter's value when the body
@@ -73,6 +76,20 @@ bool has_layout(const StructVal& s, const StructDecl& decl);
 // the caller's field variables follow too.
 void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol receiver, Symbol self, Value* fields,
                          Value& entry, bool entry_layout);
+
+// A method called on `self` starts from the record `self` holds, and its
+// write-back overwrites the calling method's field variables on every way
+// out, a failure included; nothing reads them while it runs (a call sees only
+// its own scopes and the globals). Their values are dropped for that time, so
+// that a recursion through self keeps one changed copy of a collection field
+// rather than one per level. `hidden(symbol)` gives the caller's binding of a
+// name when no call can see it (null otherwise), the one the write-back
+// overwrites first; call it before the method's frame opens.
+template <class Hidden>
+void drop_overwritten_fields(const std::vector<FieldDecl>& fields, Hidden&& hidden) {
+    for (const FieldDecl& fd : fields)
+        if (Binding* b = hidden(fd)) b->value = Value();
+}
 
 // receiver.method(args), where `holder` is the binding of the variable the
 // receiver was read from (null when it came from no variable), looked up

@@ -7,8 +7,8 @@ void Declarations::register_declarations(const std::vector<Program>& programs, I
     functions.clear();
     structs.clear();
     for (const Program& p : programs) {
-        for (const StructDecl& s : p.structs) structs.try_emplace(s.name, s);
-        for (const FunctionDecl& f : p.functions) functions.try_emplace(f.name, f);
+        for (const StructDecl& s : p.structs) structs.try_emplace(s.name, &s);
+        for (const FunctionDecl& f : p.functions) functions.try_emplace(f.name, &f);
     }
     for (const auto& [name, decl] : structs) names.intern(name);
     for (const auto& [name, decl] : functions) names.intern(name);
@@ -19,20 +19,20 @@ void Declarations::rebuild_index(const Interner& names) const {
     function_index_.assign(names.limit(), nullptr);
     struct_index_.assign(names.limit(), nullptr);
     for (const auto& [name, decl] : functions)
-        if (Symbol s = names.find(name)) function_index_[s] = &decl;
+        if (Symbol s = names.find(name)) function_index_[s] = decl;
     for (const auto& [name, decl] : structs)
-        if (Symbol s = names.find(name)) struct_index_[s] = &decl;
+        if (Symbol s = names.find(name)) struct_index_[s] = decl;
     index_stale_ = false;
 }
 
 const FunctionDecl* Declarations::find_function(std::string_view name) const {
     auto it = functions.find(std::string(name));
-    return it == functions.end() ? nullptr : &it->second;
+    return it == functions.end() ? nullptr : it->second;
 }
 
 const StructDecl* Declarations::find_struct(std::string_view name) const {
     auto it = structs.find(std::string(name));
-    return it == structs.end() ? nullptr : &it->second;
+    return it == structs.end() ? nullptr : it->second;
 }
 
 const FunctionDecl* Declarations::find_function(Symbol s, const Interner& names) const {

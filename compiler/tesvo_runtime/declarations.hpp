@@ -15,11 +15,14 @@ namespace tesvo {
 class Declarations {
 public:
     // Filled by register_declarations only (the symbol index follows them).
-    std::unordered_map<std::string, FunctionDecl> functions;
-    std::unordered_map<std::string, StructDecl> structs;
+    // They point into the registered programs rather than copying them.
+    std::unordered_map<std::string, const FunctionDecl*> functions;
+    std::unordered_map<std::string, const StructDecl*> structs;
 
     // Refills functions and structs from the programs, the first of a name
-    // winning, and interns their names.
+    // winning, and interns their names. The programs must stay alive and in
+    // place until the next registration: every lookup answers a pointer into
+    // them.
     void register_declarations(const std::vector<Program>& programs, Interner& names);
     const FunctionDecl* find_function(std::string_view name) const;
     const StructDecl* find_struct(std::string_view name) const;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <istream>
 #include <optional>
+#include <string>
 
 #include "tesvo_runtime/compare.hpp"
+#include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/methods.hpp"
+#include "tesvo_runtime/scopes.hpp"
 
 namespace tesvo {
 
@@ -308,6 +311,47 @@ Value input_line(std::istream& in) {
     if (!std::getline(in, line)) return Value::string(std::string());
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     return Value::string(std::move(line));
+}
+
+// ---- sized declarations ----------------------------------------------------------------
+
+namespace {
+
+// How many values one default element of `type` holds (nested fixed arrays
+// multiply), saturating above the collection limit; at least 1.
+uint64_t values_per_element(const SemaType& type) {
+    uint64_t n = 1;
+    for (const SemaType* t = &type; t->is(TypeKind::Array); t = &t->element()) {
+        const uint64_t len = t->length == 0 ? 1 : t->length;
+        if (n > kMaxCollectionElements / len) return kMaxCollectionElements + 1;
+        n *= len;
+    }
+    return n;
+}
+
+}  // namespace
+
+Status sized_declaration_value(Value& v, Value length, const SemaType& declared, uint64_t line) {
+    const int64_t n = value_to_i64(std::move(length));
+    if (n < 1)
+        return RuntimeError::make("TQ09", "ErrorValidacion", "la longitud de un arreglo dinámico debe ser mayor que 0",
+                                  line);
+    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
+        const size_t count = v.as_list().size();
+        if (static_cast<uint64_t>(n) == count) return {};
+        return RuntimeError::with_message("TQ09", "ErrorValidacion",
+                                          "el arreglo dinámico se declaró con longitud " + std::to_string(n) +
+                                              " pero el literal tiene " + std::to_string(count),
+                                          line);
+    }
+    if (!v.is_void()) return {};
+    const SemaType& elem = declared.is(TypeKind::Vector) ? declared.element() : plain_type(TypeKind::Unknown);
+    if (static_cast<uint64_t>(n) > kMaxCollectionElements / values_per_element(elem)) return out_of_memory_error(line);
+    Result<Value> d = default_value(elem, line);
+    if (!d.ok()) return d.take_error();
+    // The elements share one default payload until one of them is changed.
+    v = Value::vector(std::vector<Value>(static_cast<size_t>(n), d.take_value()));
+    return {};
 }
 
 }  // namespace tesvo

@@ -100,6 +100,15 @@ inline bool double_binary_fast(BinaryOp op, Value& acc, const Value& right) {
     }
 }
 
+// acc = acc == right (or !=) for two Chars: equal when their code points are.
+inline bool char_equality_fast(BinaryOp op, Value& acc, const Value& right) {
+    if (!acc.is(ValueKind::Char) || !right.is(ValueKind::Char)) return false;
+    if (op == BinaryOp::Eq) acc = Value::boolean(acc.as_char() == right.as_char());
+    else if (op == BinaryOp::Ne) acc = Value::boolean(acc.as_char() != right.as_char());
+    else return false;
+    return true;
+}
+
 // Either fast path, by the operands' kinds.
 inline bool binary_fast(BinaryOp op, Value& acc, const Value& right) {
     if (acc.is(ValueKind::Int) && right.is(ValueKind::Int)) return int_binary_fast(op, acc, right);
@@ -303,6 +312,15 @@ Status store_at_index(Value& container, Value index, Value value, IndexReach rea
 // TQ11), both checked before anything changes, so on failure the container
 // is as it was. No index stores nothing.
 Status assign_nested_index(Value& container, const Value* indexes, size_t count, Value value, uint64_t line);
+
+// ---- sized declarations ----------------------------------------------------------------
+
+// `int a[n]` and `Vector<int> v(n)` once the initial value `v` (Void without
+// one) and the length are known: a length below 1 is TQ09; an initial Array
+// or Vector of another length is TQ09; no initial value gives n default
+// elements of a Vector's element type, sharing one payload until changed
+// (TQ92 before allocating when they would not fit). Errors carry `line`.
+Status sized_declaration_value(Value& v, Value length, const SemaType& declared, uint64_t line);
 
 // ---- console input ------------------------------------------------------------------------
 

@@ -57,7 +57,15 @@ bool ends_word(const std::vector<char32_t>& cps, size_t i) {
 
 }  // namespace
 
+// ASCII letters map to ASCII letters and nothing else of ASCII changes, so
+// an ASCII text (or an ASCII stretch of an uppercased one) maps byte by byte.
 std::string utf8_lowercase(std::string_view text) {
+    if (ascii_prefix(text) == text.size()) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     const std::vector<char32_t> cps = decode_all(text);
     std::string out;
     out.reserve(text.size());
@@ -79,6 +87,12 @@ std::string utf8_uppercase(std::string_view text) {
     char32_t mapped[3];
     size_t pos = 0;
     while (pos < text.size()) {
+        const unsigned char b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            out.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : static_cast<char>(b));
+            ++pos;
+            continue;
+        }
         const size_t n = unicode::upper_mapping(decode_utf8(text, pos), mapped);
         for (size_t k = 0; k < n; ++k) append_utf8(out, mapped[k]);
     }

@@ -163,6 +163,22 @@ public:
     // The innermost binding of s visible from the current call (its own
     // scopes only), or null.
     Binding* find_visible(Symbol s) const { return find_from(s, visible_from_); }
+    // The binding of s in the first scope (the top-level variables of an
+    // executor that keeps them there), skipping every later one; or null.
+    Binding* find_first_scope(Symbol s) const {
+        if (s >= top_.size()) return nullptr;
+        const uint32_t end = first_scope_end();
+        Slot* t = top_[s];
+        while (t && t->index >= end) t = t->prev;
+        return t ? &t->binding : nullptr;
+    }
+    // The innermost binding of s visible from the current call that lies
+    // outside the first scope (a local no other call can see), or null.
+    Binding* find_local(Symbol s) const {
+        const uint32_t end = first_scope_end();
+        return find_from(s, visible_from_ > end ? visible_from_ : end);
+    }
+
     // The binding of s in the innermost scope (one must be open): found, or
     // added holding Void.
     Binding& put_innermost(Symbol s) {
@@ -193,6 +209,7 @@ private:
         Slot* t = top_[s];
         return t && t->index >= from ? &t->binding : nullptr;
     }
+    uint32_t first_scope_end() const { return starts_.size() > 1 ? starts_[1] : used_; }
     void pop_any() {
         release_to(starts_.back());
         starts_.pop_back();

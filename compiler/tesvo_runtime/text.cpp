@@ -3,6 +3,7 @@
 #include "tesvo_runtime/text.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -248,9 +249,24 @@ char32_t decode_utf8(std::string_view text, size_t& pos) {
     return c;
 }
 
+size_t ascii_prefix(std::string_view text) {
+    // Eight bytes at a time while none has its top bit set.
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    const char* p = text.data();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & kHigh) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
 size_t utf8_length(std::string_view text) {
-    size_t n = 0;
-    size_t pos = 0;
+    // Every ASCII byte is one scalar value.
+    size_t pos = ascii_prefix(text);
+    size_t n = pos;
     while (pos < text.size()) {
         decode_utf8(text, pos);
         ++n;

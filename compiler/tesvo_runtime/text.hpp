@@ -36,5 +36,7 @@ std::string utf8_of(char32_t c);
 char32_t decode_utf8(std::string_view text, size_t& pos);
 // Number of scalar values in the text.
 size_t utf8_length(std::string_view text);
+// Length of the text's leading run of ASCII bytes (all of it for an ASCII text).
+size_t ascii_prefix(std::string_view text);
 
 }  // namespace tesvo

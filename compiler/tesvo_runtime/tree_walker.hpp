@@ -7,7 +7,8 @@
 //   void open_scope(), void close_scope()
 //   Symbol sym(const std::string&, uint32_t& slot), Symbol sym(const Expr::Var&)
 //   bool coerce_into(Value&, const SemaType&)  fit a value to a declared type
-//   Done exec_assign(const Stmt::Assign&)
+//   Done exec_assign(const Stmt::Assign&), Done store_plain(Symbol, Value)
+//                                             (the plain assignment's store)
 //   bool eval_call(const Expr::Call&, Value& out)
 //   Value string_literal(const Expr::StringLit&)
 //   static constexpr IndexReach kIndexReach   which kinds take a position
@@ -41,18 +42,6 @@
 #include "tesvo_runtime/value.hpp"
 
 namespace tesvo {
-
-// How many values one default element of `type` holds (nested fixed arrays
-// multiply), saturating above the collection limit; at least 1.
-inline uint64_t values_per_element(const SemaType& type) {
-    uint64_t n = 1;
-    for (const SemaType* t = &type; t->is(TypeKind::Array); t = &t->element()) {
-        const uint64_t len = t->length == 0 ? 1 : t->length;
-        if (n > kMaxCollectionElements / len) return kMaxCollectionElements + 1;
-        n *= len;
-    }
-    return n;
-}
 
 template <class W>
 class TreeWalker {
@@ -121,6 +110,8 @@ protected:
     }
     Done exec(const Stmt& stmt, size_t position);
     Done exec_var_decl(const Stmt::VarDecl& s);
+    // True when it ran the assignment (its outcome in `done`).
+    bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
     bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
     Done exec_console(const Stmt::Console& s);
     Done exec_if(const Stmt::If& s);
@@ -254,31 +245,41 @@ TESVO_NOINLINE typename TreeWalker<W>::Done TreeWalker<W>::exec_var_decl(const S
 // allocating when they would not fit).
 template <class W>
 TESVO_NOINLINE bool TreeWalker<W>::sized_initial_value(const Stmt::VarDecl& s, Value& v) {
-    const uint64_t line = s.span.line;
     Value length;
     if (!eval(*s.size_arg, length)) return false;
-    const int64_t n = value_to_i64(std::move(length));
-    if (n < 1)
-        return error(RuntimeError::make("TQ09", "ErrorValidacion",
-                                        "la longitud de un arreglo dinámico debe ser mayor que 0", line));
-    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
-        const size_t count = v.as_list().size();
-        if (static_cast<uint64_t>(n) != count)
-            return error(RuntimeError::with_message("TQ09", "ErrorValidacion",
-                                                    "el arreglo dinámico se declaró con longitud " +
-                                                        std::to_string(n) + " pero el literal tiene " +
-                                                        std::to_string(count),
-                                                    line));
+    Status st = sized_declaration_value(v, std::move(length), s.ty, s.span.line);
+    return st.ok() || error(st.take_error());
+}
+
+// `s = s + x` and `s += x` on a text variable: the text is read, x is
+// evaluated, and when x left the variable holding that very text, the
+// variable's share is dropped so the text is appended to without copying it.
+// When x changed the variable (a call that assigns it), the text read first
+// is used as the general path would. Same result either way (a text plus
+// anything is a text, and a text fits String or Unknown).
+template <class W>
+bool TreeWalker<W>::append_in_place(const Stmt::Assign& s, Symbol target, Done& done) {
+    const Expr::Binary* add = s.value.get_if<Expr::Binary>();
+    if (!add || add->op != BinaryOp::Add || !add->left || !add->right) return false;
+    const Expr::Var* left = add->left->get_if<Expr::Var>();
+    if (!left || self().sym(*left) != target) return false;
+    const Binding* before = self().find_var(target);
+    if (!before || !before->value.is(ValueKind::String)) return false;
+    if (!before->declared.is(TypeKind::String) && !before->declared.is(TypeKind::Unknown)) return false;
+    Value text = before->value;
+    Value r;
+    if (!eval(*add->right, r)) {
+        done = Done::Fail;
         return true;
     }
-    if (!v.is_void()) return true;
-    const SemaType& elem = s.ty.is(TypeKind::Vector) ? s.ty.element() : plain_type(TypeKind::Unknown);
-    if (static_cast<uint64_t>(n) > kMaxCollectionElements / values_per_element(elem))
-        return error(out_of_memory_error(line));
-    Value d;
-    if (!take(default_value(elem, line), d)) return false;
-    // The elements share one default payload until one of them is changed.
-    v = Value::vector(std::vector<Value>(static_cast<size_t>(n), d));
+    Binding* b = const_cast<Binding*>(self().find_var(target));
+    if (b && b->value.same_payload(text)) b->value = Value();
+    Result<Value> sum = eval_binary(BinaryOp::Add, std::move(text), std::move(r), add->span.line);
+    if (!sum.ok()) {
+        done = fail(sum.take_error());
+        return true;
+    }
+    done = self().store_plain(target, sum.take_value());
     return true;
 }
 
@@ -651,7 +652,7 @@ bool TreeWalker<W>::binary_step(const Expr::Binary& node, Value& acc) {
     }
     if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
         if (int_binary_fast(op, acc, *rp)) return true;
-    } else if (double_binary_fast(op, acc, *rp)) {
+    } else if (double_binary_fast(op, acc, *rp) || char_equality_fast(op, acc, *rp)) {
         return true;
     }
     if (rp != &r) r = *rp;

@@ -84,7 +84,7 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
 
 // The store of a plain assignment: converted to the binding's declared type,
 // or a new binding when the name has none.
-TESVO_ALWAYS_INLINE Evaluator::Done Evaluator::store_plain(Symbol target, Value v) {
+Evaluator::Done Evaluator::store_plain(Symbol target, Value v) {
     if (Binding* b = interp_.find_binding_mut(target)) {
         // Conversion touches no variable, so the binding stays where it is.
         if (!coerce_into(v, b->declared)) return Done::Fail;
@@ -95,36 +95,6 @@ TESVO_ALWAYS_INLINE Evaluator::Done Evaluator::store_plain(Symbol target, Value 
     return Done::Normal;
 }
 
-// `s = s + x` and `s += x` on a text variable: the text is read, x is
-// evaluated, and when x left the variable holding that very text, the
-// variable's share is dropped so the text is appended to without copying it.
-// When x changed the variable (a call that assigns it), the text read first
-// is used as the general path would. Same result either way (a text plus
-// anything is a text, and a text fits String or Unknown).
-bool Evaluator::append_in_place(const Stmt::Assign& s, Symbol target, Done& done) {
-    const Expr::Binary* add = s.value.get_if<Expr::Binary>();
-    if (!add || add->op != BinaryOp::Add || !add->left || !add->right) return false;
-    const Expr::Var* left = add->left->get_if<Expr::Var>();
-    if (!left || sym(*left) != target) return false;
-    const Binding* before = interp_.find_binding(target);
-    if (!before || !before->value.is(ValueKind::String)) return false;
-    if (!before->declared.is(TypeKind::String) && !before->declared.is(TypeKind::Unknown)) return false;
-    Value text = before->value;
-    Value r;
-    if (!eval(*add->right, r)) {
-        done = Done::Fail;
-        return true;
-    }
-    Binding* b = interp_.find_binding_mut(target);
-    if (b && b->value.same_payload(text)) b->value = Value();
-    Result<Value> sum = eval_binary(BinaryOp::Add, std::move(text), std::move(r), add->span.line);
-    if (!sum.ok()) {
-        done = fail(sum.take_error());
-        return true;
-    }
-    done = store_plain(target, sum.take_value());
-    return true;
-}
 
 TESVO_NOINLINE Evaluator::Done Evaluator::exec_member_assign(const Stmt::Assign& s) {
     const MemberTarget& m = *s.member;

@@ -85,8 +85,6 @@ private:
     inline bool coerce_into(Value& v, const SemaType& declared);
     bool coerce_slow(Value& v, const SemaType& declared);
     Done exec_assign(const Stmt::Assign& s);
-    // True when it ran the assignment (its outcome in `done`).
-    bool append_in_place(const Stmt::Assign& s, Symbol target, Done& done);
     Done store_plain(Symbol target, Value v);
     Done exec_member_assign(const Stmt::Assign& s);
     // ---- what the shared walker asks of this one ------------------------------
@@ -219,5 +217,10 @@ private:
 inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
     return already_fits(v, declared) || coerce_slow(v, declared);
 }
+
+// The walker's statements and expressions are compiled once, in a unit of
+// their own (evaluator_walker.cpp), where the compiler inlines their small
+// value steps instead of outlining them in a crowded unit.
+extern template class TreeWalker<Evaluator>;
 
 }  // namespace tesvo

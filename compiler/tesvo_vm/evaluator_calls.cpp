@@ -503,6 +503,10 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     const std::vector<FieldDecl>& fields = decl.fields;
 
     Binding* owner = field_loan(method, decl, receiver, receiver_sym);
+    if (receiver_sym == sym_self_ && !trace_)  // the trace lists every open scope
+        drop_overwritten_fields(fields, [this](const FieldDecl& fd) {
+            return interp_.find_local_binding(sym(fd.name, fd.sym));
+        });
     CallFrameGuard frame(interp_);
     // `self` takes the receiver itself; `entry`, a share held until the
     // write-back, keeps the record alive, so the receiver variable still

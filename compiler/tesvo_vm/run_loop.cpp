@@ -100,7 +100,10 @@ Status Vm::run_loop() {
         if constexpr (kTrace) trace(*f, e);
         switch (in.op) {
             TESVO_OPCODE_CASE(Push) {
-                stack_.push_back(code->constants[in.a]);
+                const Value& k = code->constants[in.a];
+                // A constant right operand of the next Op or IndexGet: taken where it is.
+                if (!kTrace && f->ip + 1 < end && fuse_with_next(*f, entries[f->ip + 1].instruction, k)) break;
+                stack_.push_back(k);
                 ++f->ip;
                 break;
             }
@@ -119,6 +122,8 @@ Status Vm::run_loop() {
             }
             TESVO_OPCODE_CASE(Load) {
                 const Binding* b = interp_.find_binding(in.a);
+                // A variable right operand of the next Op or IndexGet: read in place.
+                if (!kTrace && b && f->ip + 1 < end && fuse_with_next(*f, entries[f->ip + 1].instruction, b->value)) break;
                 stack_.push_back(b ? b->value : Value());
                 ++f->ip;
                 break;
@@ -398,6 +403,17 @@ Status Vm::run_loop() {
 template Status Vm::run_loop<true>();
 template Status Vm::run_loop<false>();
 
+bool Vm::index_in_place(const Value& index) {
+    Value& container = stack_.back();
+    if (!(container.is(ValueKind::Array) || container.is(ValueKind::Vector)) || !index.is(ValueKind::Int)) return false;
+    const std::vector<Value>& items = container.as_list();
+    const int64_t pos = index.as_int();
+    if (pos < 0 || static_cast<uint64_t>(pos) >= items.size()) return false;
+    Value element = items[static_cast<size_t>(pos)];
+    container = std::move(element);
+    return true;
+}
+
 // `s = s + x` (and `s += x`): when the sum goes straight back into the
 // variable the text was loaded from, and that variable still holds it, its
 // share is dropped so the text is appended to in place instead of copied.
@@ -458,32 +474,10 @@ bool Vm::store(CallFrame& f, const CodeEntry& e) {
     return true;
 }
 
-// `int a[n]` and `Vector<int> v(n)`: the length is checked against a list
-// initial value, or gives n default elements when there is none.
+// `int a[n]` and `Vector<int> v(n)`: the rule the tree walker follows too.
 bool Vm::sized_value(const CodeEntry& e, Value& v, Value length) {
-    const uint64_t line = e.line;
-    const int64_t n = value_to_i64(std::move(length));
-    if (n < 1)
-        return fail(RuntimeError::make("TQ09", "ErrorValidacion",
-                                       "la longitud de un arreglo dinámico debe ser mayor que 0", line));
-    if (v.is(ValueKind::Array) || v.is(ValueKind::Vector)) {
-        const size_t count = v.as_list().size();
-        if (static_cast<uint64_t>(n) == count) return true;
-        return fail(RuntimeError::with_message("TQ09", "ErrorValidacion",
-                                               "el arreglo dinámico se declaró con longitud " + std::to_string(n) +
-                                                   " pero el literal tiene " + std::to_string(count),
-                                               line));
-    }
-    if (!v.is_void()) return true;
-    const SemaType& declared = frames_.back().code->types[e.instruction.c];
-    const SemaType& elem = declared.is(TypeKind::Vector) ? declared.element() : plain_type(TypeKind::Unknown);
-    if (static_cast<uint64_t>(n) > kMaxCollectionElements) return fail(out_of_memory_error(line));
-    Result<Value> d = default_value(elem, line);
-    if (!d.ok()) return fail(d.take_error());
-    std::vector<Value> items;
-    items.assign(static_cast<size_t>(n), d.take_value());
-    v = Value::vector(std::move(items));
-    return true;
+    Status st = sized_declaration_value(v, std::move(length), frames_.back().code->types[e.instruction.c], e.line);
+    return st.ok() || fail(st.take_error());
 }
 
 // ---- console --------------------------------------------------------------------------

@@ -163,6 +163,24 @@ private:
     // frames); false means they failed with the error in error_.
     bool store(CallFrame& f, const CodeEntry& e);
     void release_append_target(const CallFrame& f, const Value& left);
+    // Push or Load followed by Op or IndexGet (`next`), when the pair takes
+    // the fast path: the left operand (or the container) is replaced on the
+    // stack by the result, and the right one (the index) is read where it
+    // lives, as if it had been pushed and popped. Nothing happens otherwise,
+    // and the two instructions run one by one (an error is then raised by
+    // the second, as usual). Never while tracing, which shows every instruction.
+    bool fuse_with_next(CallFrame& f, const Instruction& next, const Value& right) {
+        if (operand_count(f) == 0) return false;
+        if (next.op == Opcode::Op) {
+            if (!binary_fast(next.binary_op(), stack_.back(), right)) return false;
+        } else if (next.op != Opcode::IndexGet || !index_in_place(right)) {
+            return false;
+        }
+        f.ip += 2;
+        return true;
+    }
+    // The IndexGet half: an Int position inside an Array or Vector.
+    bool index_in_place(const Value& index);
     bool sized_value(const CodeEntry& e, Value& v, Value length);
     void out(CallFrame& f, const Instruction& in);
     void input(CallFrame& f, const Instruction& in);

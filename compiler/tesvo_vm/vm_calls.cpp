@@ -107,15 +107,18 @@ void Vm::pop_call_frame() {
         stack_.push_back(std::move(result));
         return;
     }
-    CallFrame f = std::move(top);
-    frames_.pop_back();
+    CallFrame& f = top;
     Value result = std::move(f.return_value);
     if (f.kind == CallFrame::Kind::Evaluation) {
+        frames_.pop_back();
         --evaluation_depth_;
         stack_.push_back(std::move(result));
         return;
     }
-    if (f.kind == CallFrame::Kind::Main) return;
+    if (f.kind == CallFrame::Kind::Main) {
+        frames_.pop_back();
+        return;
+    }
 
     // Read in the callee's scope...
     if (f.constructing) {
@@ -124,8 +127,13 @@ void Vm::pop_call_frame() {
         result = struct_from_variables(*f.constructing->type);
     }
     fields_.clear();
-    if (f.receiver_back)
-        for (const CompiledField& fd : f.receiver_back->type->fields) fields_.push_back(interp_.read_variable(fd.name));
+    if (f.receiver_back) {
+        // The call's scope closes next: its field variables give up their values.
+        for (const CompiledField& fd : f.receiver_back->type->fields) {
+            Binding* b = interp_.find_local_binding(fd.name);
+            fields_.push_back(b ? std::move(b->value) : interp_.read_variable(fd.name));
+        }
+    }
     back_.clear();
     for (uint32_t k = 0; k < f.ref_count; ++k) {
         const Symbol caller_var = (*f.ref_args)[k];
@@ -145,6 +153,7 @@ void Vm::pop_call_frame() {
                                 f.entry_layout);
         fields_.clear();
     }
+    frames_.pop_back();
     if (interp_.call_depth > 0) --interp_.call_depth;
     if (!frames_.empty()) stack_.push_back(std::move(result));
 }
@@ -153,7 +162,9 @@ void Vm::pop_call_frame() {
 
 Vm::Defaults Vm::fill_defaults(CallFrame& f, const CompiledFunction& fn, uint32_t have, bool skip_self,
                                uint64_t line) {
-    if (have >= fn.params.size()) return Defaults::Ready;
+    // Nothing missing (`self`, usually first, takes no argument).
+    const size_t self_first = skip_self && !fn.params.empty() && fn.params[0].is_self ? 1 : 0;
+    if (have + self_first >= fn.params.size()) return Defaults::Ready;
     uint32_t position = 0;
     for (const CompiledParam& p : fn.params) {
         if (skip_self && p.is_self) continue;

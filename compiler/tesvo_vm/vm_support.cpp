@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/console.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/text.hpp"

@@ -34,6 +34,35 @@ TEST(Queries, CollectProgramsCopiesInOrder) {
     EXPECT_EQ(mods[0].program.imports[0], "m0");
 }
 
+TEST(Queries, TakeProgramsMovesTreesAndKeepsModuleRecords) {
+    std::vector<LoadedModule> none;
+    EXPECT_TRUE(take_programs(none).empty());
+    std::vector<LoadedModule> mods(3);
+    for (int i = 0; i < 3; ++i) {
+        mods[i].path = "m" + std::to_string(i) + ".tqs";
+        mods[i].source = "src" + std::to_string(i);
+        mods[i].program.imports.push_back("m" + std::to_string(i));
+        mods[i].diagnostics.push_back(Diagnostic{});
+    }
+    mods[1].program.functions.push_back(fn("f", 4));
+    mods[2].program.statements.push_back(Stmt::Break{Span{2, 3, 5}});
+    std::vector<Program> progs = take_programs(mods);
+    ASSERT_EQ(progs.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(progs[i].imports, std::vector<std::string>{"m" + std::to_string(i)});
+        // The module record stays whole; only its tree has moved.
+        EXPECT_EQ(mods[i].path, "m" + std::to_string(i) + ".tqs");
+        EXPECT_EQ(mods[i].source, "src" + std::to_string(i));
+        EXPECT_EQ(mods[i].diagnostics.size(), 1u);
+        EXPECT_TRUE(mods[i].program.imports.empty());
+        EXPECT_TRUE(mods[i].program.functions.empty());
+        EXPECT_TRUE(mods[i].program.statements.empty());
+    }
+    ASSERT_EQ(progs[1].functions.size(), 1u);
+    EXPECT_EQ(progs[1].functions[0].name, "f");
+    EXPECT_EQ(progs[2].statements.size(), 1u);
+}
+
 TEST(Queries, SpansOfStatementsAndExpressions) {
     Span op{4, 9, 1};
     Expr sum = Expr::Binary{BinaryOp::Add, var("a", {4, 7, 1}), num(1, {4, 11, 1}), op};

@@ -81,6 +81,12 @@ each such place has its reason here:
   language/values_text_and_conversions.tesvoc.out
                                 tesvoc's bool(text) quotes the text as given,
                                 untrimmed.
+  modules/*.tesvoc.err, robustness/{bad_utf8_entry,deep_blocks,deep_nesting,
+  unclosed_string}.tesvoc.err   tesvoc's own loader messages (TQ80, TQ81, TQ83
+                                diagnostics against the importing file), its
+                                render order (the entry file's own, the
+                                checker's, then the other files') and its
+                                name in the count line.
   tesvoc/* (.backends: tesvoc)  what only tesvoc's executor does: indexing
                                 and stores into every sequence, element-wise
                                 conversion of arrays and vectors, its extra

@@ -146,9 +146,7 @@ add("deep_collections", deep_collections, n=1000000, reduced=50000, timeout=60, 
 add("deep_index_store", deep_index_assign("="), n=100000, reduced=50000, codes=(0,),
     stdout_has=[lambda n: f"{2 * n + 3} true\nfin"])
 add("deep_index_update", deep_index_assign("+="), n=100000, reduced=50000, codes=(0,),
-    stdout_has=[lambda n: f"{2 * n + 3} true\nfin"],
-    known_faults={"tesvoc": "the update is rewritten into an index expression as deep as the path, which "
-                            "the checker walks recursively on tesvoc's main thread until the stack runs out"})
+    stdout_has=[lambda n: f"{2 * n + 3} true\nfin"])
 add("many_catches", many_catches, n=100000, reduced=50000, codes=(0,), stdout_has=["fin"])
 add("many_interpolations", many_interpolations, n=100000, codes=(0,), stdout_has=["false fin"])
 add("long_literals", long_literals, n=1000000, codes=(1,), stderr_has=[COMPILE_FAILED])
@@ -159,9 +157,7 @@ add("import_chain", import_chain, files=import_chain_files, n=20000, reduced=500
     stdout_has=[lambda n: f"0 {n - 1}"])
 for _kind in ("blocks", "try", "expr"):
     add(f"deep_frames_{_kind}", deep_frames(_kind), n=250, timeout=60, codes=(0,), stdout_has=["capturado\nfin"])
-add("string_growth", string_growth, n=1000000, reduced=100000, timeout=60, codes=(0,),
-    known_faults={"tesvoc": "appending to a string copies the whole string each time: 10^6 appends take minutes"},
-    known_when_reduced=False)
+add("string_growth", string_growth, n=1000000, reduced=100000, timeout=60, codes=(0,))
 
 # Hand-written programs, run as they are.
 add("recursion_function", "recursion_function.tqs", codes=(1,), stderr_has=[UNCAUGHT, STACK_OVERFLOW])

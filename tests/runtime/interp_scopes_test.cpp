@@ -275,13 +275,18 @@ TEST(Interpreter, RegisterDeclarationsFirstWins) {
     Interpreter interp;
     interp.set_binding("keep", I(1), kInt);
     interp.rng_state = 42;
-    interp.register_declarations({first, second});
+    const std::vector<Program> programs{first, second};
+    interp.register_declarations(programs);
     ASSERT_EQ(interp.declarations.functions.size(), 2u);
-    EXPECT_EQ(interp.declarations.functions.at("f").params.size(), 1u);
-    EXPECT_EQ(interp.declarations.functions.at("g").params.size(), 3u);
-    EXPECT_TRUE(interp.declarations.structs.at("P").fields.empty());
-    EXPECT_EQ(interp.find_function(interp.symbols.find("f")), &interp.declarations.functions.at("f"));
-    EXPECT_EQ(interp.find_struct(interp.symbols.intern("P")), &interp.declarations.structs.at("P"));
+    // The entries are the registered programs' own declarations, not copies.
+    EXPECT_EQ(interp.declarations.functions.at("f"), &programs[0].functions[0]);
+    EXPECT_EQ(interp.declarations.functions.at("g"), &programs[1].functions[1]);
+    EXPECT_EQ(interp.declarations.functions.at("f")->params.size(), 1u);
+    EXPECT_EQ(interp.declarations.functions.at("g")->params.size(), 3u);
+    EXPECT_EQ(interp.declarations.structs.at("P"), &programs[0].structs[0]);
+    EXPECT_TRUE(interp.declarations.structs.at("P")->fields.empty());
+    EXPECT_EQ(interp.find_function(interp.symbols.find("f")), interp.declarations.functions.at("f"));
+    EXPECT_EQ(interp.find_struct(interp.symbols.intern("P")), interp.declarations.structs.at("P"));
     EXPECT_EQ(interp.find_function("P"), nullptr);
     EXPECT_EQ(interp.find_function(interp.symbols.intern("later")), nullptr);
     EXPECT_EQ(shown(interp, "keep"), "1");

@@ -95,6 +95,19 @@ TEST(TesvocWorkerTest, ReportOfTheWorkersEnd) {
     }
 }
 
+TEST(TesvocDriverTest, IndexChainLongerThanAMainThreadStackHoldsIsChecked) {
+    // The checker follows the chain one call per link.
+    std::string path;
+    for (int i = 0; i < 100000; ++i) path += "[0]";
+    const std::string text = "Vector<auto> w = [0];\nfor i in 1..100000 {\n    w = [w]\n}\n" +
+                             ("w" + path + " = 5\n") + ("w" + path + " += 1\n");
+    TempFolder folder;
+    const std::string program = folder.write("cadena.tqs", text).string();
+    std::ostringstream out, err;
+    EXPECT_EQ(driver_main({program}, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST(TesvocCommandLineTest, HelpVersionAndUsage) {
     struct Case {
         std::vector<std::string> args;

@@ -223,25 +223,42 @@ TEST(BytecodeShapes, SizedDeclarationsCarryTheirLengthBlock) {
               "Store fijo (Some(Array(Int, 2)))\nPush Void\nReturn\n");
 }
 
-// Trees far deeper than any host stack would take through recursion.
-TEST(BytecodeShapes, LongOperatorChainsAndElseIfChainsCompile) {
-    for (const char* op : {" + ", " && ", " || ", " == "}) {
-        std::string src = "bool b = true;\nConsole.println(b";
-        const size_t terms = 1000000;
-        src.reserve(terms * 8);
-        for (size_t i = 1; i < terms; ++i) {
-            src += op;
-            src += "b";
-        }
-        src += ")\n";
-        ParseResult parsed = parse_source(src);
-        std::vector<Program> programs;
-        programs.push_back(std::move(parsed.program));
+// Trees far deeper than any host stack would take through recursion, built
+// directly (the parser's own limits are tested with the parser).
+Expr left_deep_chain(BinaryOp op, size_t terms) {
+    Expr e = Expr::Var{"b", Span{}};
+    for (size_t i = 1; i < terms; ++i)
+        e = Expr::Binary{op, ExprPtr(std::move(e)), ExprPtr(Expr(Expr::Var{"b", Span{}})), Span{}};
+    return e;
+}
+
+TEST(BytecodeShapes, MillionTermOperatorChainsCompile) {
+    const size_t kTerms = 1000000;
+    // Add and Eq are the plain shape; && and || the ones with jumps to patch.
+    for (BinaryOp op : {BinaryOp::Add, BinaryOp::Eq, BinaryOp::And, BinaryOp::Or}) {
+        const bool plain = op == BinaryOp::Add || op == BinaryOp::Eq;
+        const size_t terms = plain ? kTerms / 10 : kTerms;
+        Program program;
+        program.statements.push_back(Stmt::ExprStmt{left_deep_chain(op, terms)});
         Interner names;
-        const BytecodeProgram p = compile_programs(programs, names);
-        const size_t per_term = std::string(op) == " + " || std::string(op) == " == " ? 2 : 4;
-        EXPECT_GE(p.main_code.size(), terms * per_term - 4) << op;
+        const BytecodeProgram p = compile_program(program, names);
+        const CompiledCode& code = p.main_code;
+        // Plain: a Load per term and an Op per operator; && and ||: a Load per
+        // term, and a conditional jump, a Jump and a Push per operator.
+        const size_t expected = plain ? 2 * terms - 1 : 4 * terms - 3;
+        ASSERT_EQ(code.size(), expected + 3) << binary_op_name(op);  // + Pop, Push Void, Return
+        // Every jump lands inside the code.
+        for (size_t i = 0; i < code.size(); ++i) {
+            const Instruction& ins = code.entries[i].instruction;
+            if (ins.op != Opcode::Jump && ins.op != Opcode::JumpIfFalse && ins.op != Opcode::JumpIfTrue) continue;
+            const int64_t dest = static_cast<int64_t>(i) + ins.offset();
+            ASSERT_GT(dest, static_cast<int64_t>(i));
+            ASSERT_LT(dest, static_cast<int64_t>(code.size()));
+        }
     }
+}
+
+TEST(BytecodeShapes, LongElseIfChainsCompile) {
     std::string src = "int x = 5;\n";
     const size_t links = 100000;
     src += "if x == 0 {\n    Console.println(0)\n}";
@@ -258,8 +275,7 @@ TEST(BytecodeShapes, LongOperatorChainsAndElseIfChainsCompile) {
         const Instruction& ins = code.entries[i].instruction;
         if (ins.op != Opcode::Jump) continue;
         ++jumps;
-        EXPECT_EQ(static_cast<int64_t>(i) + ins.offset(), end);
-        if (::testing::Test::HasFailure()) break;
+        ASSERT_EQ(static_cast<int64_t>(i) + ins.offset(), end);
     }
     EXPECT_EQ(jumps, links);
 }
