@@ -31,7 +31,7 @@ TESVOI_BACKENDS = ("tesvoi", "tesvoi-bytecode")
 class Case:
     def __init__(self, name, source, n=None, reduced=None, codes=(0, 1), timeout=30, memory_mb=1500,
                  stderr_has=(), stdout_has=(), stdin=b"", args=("{FILE}",), files=None, heavy=False,
-                 backends=None, stdout_to=None, setup=None, known_faults=None):
+                 backends=None, stdout_to=None, setup=None, known_faults=None, known_when_reduced=True):
         self.name = name
         self.source = source  # a generator (n -> bytes) or a file name under programs/
         self.n = n
@@ -55,6 +55,12 @@ class Case:
         self.stdout_to = stdout_to
         self.setup = setup  # a function of the run's folder that makes special files in it
         self.known_faults = known_faults or {}  # back end (or "*") -> why it fails today
+        # False: the fault shows only at the full size (a slowness the
+        # reduced size stays below).
+        self.known_when_reduced = known_when_reduced
+
+    def known(self, reduced):
+        return self.known_faults if self.known_when_reduced or not reduced else {}
 
     def size(self, reduced):
         return self.reduced if reduced else self.n

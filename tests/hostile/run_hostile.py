@@ -144,7 +144,7 @@ def main():
 
     if args.list:
         for case in case_table.CASES:
-            known = ",".join(sorted(case.known_faults)) or "-"
+            known = ",".join(sorted(case.known(args.reduced))) or "-"
             backends = ",".join(case.backends) if case.backends else "*"
             print(case.name, case_timeout(case, args.reduced), int(case.heavy), backends, known)
         return 0
@@ -209,7 +209,7 @@ def main():
             print(f"FAIL: {p}")
         print("----- stdout\n" + excerpt(out))
         print("----- stderr\n" + excerpt(err))
-        known = case.known_faults.get(args.backend) or case.known_faults.get("*")
+        known = case.known(args.reduced).get(args.backend) or case.known(args.reduced).get("*")
         if known:
             print(f"(known fault: {known})")
         return 1
