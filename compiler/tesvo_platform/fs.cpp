@@ -95,9 +95,19 @@ TextResult read_text_file(const fs::path& path) {
 std::string write_text_file(const fs::path& path, std::string_view text) {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return system_error_text(errno);
+    // Non-blocking open, so that a pipe with no reader fails instead of
+    // waiting for one for ever; a pipe or socket is refused even with a
+    // reader, since a write could then block as long as the reader likes.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        ::close(fd);
+        return std::string(kNotRegularFile);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string error;
     size_t done = 0;
     while (done < text.size()) {

@@ -47,6 +47,7 @@ TextResult read_file_bytes(const std::filesystem::path& path);
 TextResult read_text_file(const std::filesystem::path& path);
 
 // Writes `text` to the file, creating or truncating it; the error, or empty.
+// A pipe or socket is refused with kNotRegularFile (it could block for ever).
 std::string write_text_file(const std::filesystem::path& path, std::string_view text);
 
 bool path_exists(const std::filesystem::path& path);

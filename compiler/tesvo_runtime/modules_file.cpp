@@ -1,5 +1,4 @@
 // The `file` module: read a whole UTF-8 file, write a text, test a path.
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -40,11 +39,8 @@ Result<Value> file_write(const std::vector<Value>& args, uint64_t line) {
         return RuntimeError::with_message("TQ62", "ErrorArchivo", "No se pudo escribir '" + path + "'", line);
     };
     if (!usable_path(path)) return fail();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return fail();
-    const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return fail();
+    // A pipe with no reader would block for ever: the platform refuses pipes.
+    if (!write_text_file(path, content).empty()) return fail();
     return Value();
 }
 

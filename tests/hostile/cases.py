@@ -234,8 +234,7 @@ try {
     Console.println(e.mensaje)
 }
 Console.println("fin")
-"""), setup=special_files, timeout=10, codes=(0,), stdout_has=["fin"],
-    known_faults={"*": "file.write opens a FIFO that has no reader and waits for one without end"})
+"""), setup=special_files, timeout=10, codes=(0,), stdout_has=["fin"])
 
 
 # Every kept fuzz finding runs as a program too, on every back end.

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tesvo_platform/fs.hpp"
 
@@ -103,6 +105,22 @@ TEST(FsTest, ReadsOnlyRegularFiles) {
     }
     fs::path file = dir.write("real.tes", "x = 1");
     EXPECT_EQ(read_file_bytes(file).text, "x = 1");
+}
+
+// A pipe with no reader would block the writer for ever: writes refuse pipes.
+TEST(FsTest, WritesRefusePipes) {
+    TempDir dir;
+    fs::path fifo = dir.path() / "tubo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // No reader: the open itself fails at once (ENXIO).
+    EXPECT_EQ(write_text_file(fifo, "x"), "No such device or address");
+    // A reader: refused all the same.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(write_text_file(fifo, "x"), kNotRegularFile);
+    ::close(reader);
+    EXPECT_EQ(write_text_file(dir.path() / "normal.txt", "x"), "");
+    EXPECT_EQ(read_file_bytes(dir.path() / "normal.txt").text, "x");
 }
 
 TEST(FsTest, WriteThenRead) {
