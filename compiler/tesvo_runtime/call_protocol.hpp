@@ -85,9 +85,9 @@ void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol rec
 // rather than one per level. `hidden(symbol)` gives the caller's binding of a
 // name when no call can see it (null otherwise), the one the write-back
 // overwrites first; call it before the method's frame opens.
-template <class Hidden>
-void drop_overwritten_fields(const std::vector<FieldDecl>& fields, Hidden&& hidden) {
-    for (const FieldDecl& fd : fields)
+template <class Fields, class Hidden>
+void drop_overwritten_fields(const Fields& fields, Hidden&& hidden) {
+    for (const auto& fd : fields)
         if (Binding* b = hidden(fd)) b->value = Value();
 }
 

@@ -545,12 +545,10 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
     Value receiver = std::move(stack_[base - 1]);
     // Decided in the caller's view, before the call hides its scopes.
     Binding* lender = field_lender(s, fn, in.b, receiver);
-    // A call on `self` overwrites the caller's field variables with its
-    // write-back on every way out, so they need not keep their own copy of
-    // the fields meanwhile (a recursion then holds one copy, not one per level).
+    // A call on `self`: see drop_overwritten_fields (a recursion then holds
+    // one copy of the fields, not one per level).
     if (in.b == sym_self_ && !interp_.debug)
-        for (const CompiledField& fd : s.fields)
-            if (Binding* b = interp_.find_local_binding(fd.name)) b->value = Value();
+        drop_overwritten_fields(s.fields, [this](const CompiledField& fd) { return interp_.find_local_binding(fd.name); });
     Value entry;
     interp_.enter_call();
     if (lender) {
