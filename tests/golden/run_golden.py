@@ -87,6 +87,10 @@ each such place has its reason here:
                                 render order (the entry file's own, the
                                 checker's, then the other files') and its
                                 name in the count line.
+  tesvoc_cli/* (.backends: tesvoc)
+                                tesvoc's own command line, loader messages,
+                                render order and exit codes (tesvoi has
+                                its own in cli/ and modules/).
   tesvoc/* (.backends: tesvoc)  what only tesvoc's executor does: indexing
                                 and stores into every sequence, element-wise
                                 conversion of arrays and vectors, its extra
