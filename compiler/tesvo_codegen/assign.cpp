@@ -15,27 +15,6 @@ Executor::Done Executor::exec_assign(const Stmt::Assign& s) {
     return assign_plain(s);
 }
 
-Executor::Done Executor::assign_plain(const Stmt::Assign& s) {
-    const Symbol target = sym(s.target, s.sym);
-    if (Done done; append_in_place(s, target, done)) return done;
-    Value v;
-    if (!eval(s.value, v)) return Done::Fail;
-    return store_plain(target, std::move(v));
-}
-
-// The value converted to the binding's declared type, or a new binding of
-// type Unknown when the name has none.
-Executor::Done Executor::store_plain(Symbol target, Value v) {
-    if (Binding* b = lookup(target)) {
-        // Conversion touches no variable, so the binding stays where it is.
-        if (!coerce_into(v, b->declared)) return Done::Fail;
-        b->value = std::move(v);
-    } else {
-        declare(target, std::move(v), &plain_type(TypeKind::Unknown));
-    }
-    return Done::Normal;
-}
-
 TESVO_NOINLINE Executor::Done Executor::assign_indexed(const Stmt::Assign& s) {
     const uint64_t line = s.span.line;
     const Symbol target = sym(s.target, s.sym);

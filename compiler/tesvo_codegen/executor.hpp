@@ -217,8 +217,6 @@ private:
 
     // ---- assignments (assign.cpp) ------------------------------------------------
     Done exec_assign(const Stmt::Assign& s);
-    Done assign_plain(const Stmt::Assign& s);
-    Done store_plain(Symbol target, Value v);
     Done assign_indexed(const Stmt::Assign& s);
     Done assign_member(const Stmt::Assign& s);
     // Converts v to a declared type in place (most values fit already).

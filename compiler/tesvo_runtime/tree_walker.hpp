@@ -7,8 +7,7 @@
 //   void open_scope(), void close_scope()
 //   Symbol sym(const std::string&, uint32_t& slot), Symbol sym(const Expr::Var&)
 //   bool coerce_into(Value&, const SemaType&)  fit a value to a declared type
-//   Done exec_assign(const Stmt::Assign&), Done store_plain(Symbol, Value)
-//                                             (the plain assignment's store)
+//   Done exec_assign(const Stmt::Assign&)
 //   bool eval_call(const Expr::Call&, Value& out)
 //   Value string_literal(const Expr::StringLit&)
 //   static constexpr IndexReach kIndexReach   which kinds take a position
@@ -118,6 +117,27 @@ protected:
         return append_text(*add, target, done);
     }
     bool append_text(const Expr::Binary& add, Symbol target, Done& done);
+    // `x = value` (compound forms arrive rewritten): a text append in place
+    // when it applies, else the value stored.
+    Done assign_plain(const Stmt::Assign& s) {
+        const Symbol target = self().sym(s.target, s.sym);
+        if (Done done; append_in_place(s, target, done)) return done;
+        Value v;
+        if (!eval(s.value, v)) return Done::Fail;
+        return store_plain(target, std::move(v));
+    }
+    // The store of a plain assignment: converted to the binding's declared
+    // type (conversion touches no variable, so the binding stays where it
+    // is), or a new binding of type Unknown when the name has none.
+    Done store_plain(Symbol target, Value v) {
+        if (Binding* b = const_cast<Binding*>(self().find_var(target))) {
+            if (!self().coerce_into(v, b->declared)) return Done::Fail;
+            b->value = std::move(v);
+        } else {
+            self().declare_var(target, std::move(v), &plain_type(TypeKind::Unknown));
+        }
+        return Done::Normal;
+    }
     bool sized_initial_value(const Stmt::VarDecl& s, Value& v);
     Done exec_console(const Stmt::Console& s);
     Done exec_if(const Stmt::If& s);
@@ -284,7 +304,7 @@ bool TreeWalker<W>::append_text(const Expr::Binary& a, Symbol target, Done& done
         done = fail(sum.take_error());
         return true;
     }
-    done = self().store_plain(target, sum.take_value());
+    done = store_plain(target, sum.take_value());
     return true;
 }
 

@@ -75,26 +75,8 @@ Evaluator::Done Evaluator::exec_assign(const Stmt::Assign& s) {
         const bool ok = s.indices->size() == 1 ? assign_index(s, (*s.indices)[0]) : assign_indexed(s);
         return ok ? Done::Normal : Done::Fail;
     }
-    const Symbol target = sym(s.target, s.sym);
-    if (Done done; append_in_place(s, target, done)) return done;
-    Value v;
-    if (!eval(s.value, v)) return Done::Fail;
-    return store_plain(target, std::move(v));
+    return assign_plain(s);
 }
-
-// The store of a plain assignment: converted to the binding's declared type,
-// or a new binding when the name has none.
-Evaluator::Done Evaluator::store_plain(Symbol target, Value v) {
-    if (Binding* b = interp_.find_binding_mut(target)) {
-        // Conversion touches no variable, so the binding stays where it is.
-        if (!coerce_into(v, b->declared)) return Done::Fail;
-        b->value = std::move(v);
-    } else {
-        interp_.declare(target, std::move(v), &plain_type(TypeKind::Unknown));
-    }
-    return Done::Normal;
-}
-
 
 TESVO_NOINLINE Evaluator::Done Evaluator::exec_member_assign(const Stmt::Assign& s) {
     const MemberTarget& m = *s.member;

@@ -85,7 +85,6 @@ private:
     inline bool coerce_into(Value& v, const SemaType& declared);
     bool coerce_slow(Value& v, const SemaType& declared);
     Done exec_assign(const Stmt::Assign& s);
-    Done store_plain(Symbol target, Value v);
     Done exec_member_assign(const Stmt::Assign& s);
     // ---- what the shared walker asks of this one ------------------------------
     static constexpr IndexReach kIndexReach = IndexReach::Lists;
