@@ -160,7 +160,8 @@ int compile_and_run(const std::string& path, std::ostream& err) {
     }
 
     Executor executor;
-    executor.register_declarations(c.programs);
+    // The declarations move into the executor: the tree exists once.
+    executor.take_declarations(c.programs);
     ThreadRun run = run_on_worker([&] {
         executor = run_thread_body(std::move(executor), std::move(c.programs));
     });
