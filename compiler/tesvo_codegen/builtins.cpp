@@ -109,7 +109,7 @@ bool call_named(Executor& ex, const Expr::Var& callee, const Expr::Call& call, V
     }
     // A struct hides a function of the same name.
     if (const StructDecl* d = ex.find_struct(s)) return ex.construct_struct(*d, call, out);
-    if (const FunctionDecl* f = ex.find_function(s)) return ex.call_user_function(*f, call, out);
+    if (const FunctionDecl* f = ex.find_function(s)) return ex.call_named_function(*f, s, call, out);
     out = Value();
     return run_args(ex, call.args);
 }

@@ -100,41 +100,74 @@ Binding* Executor::hidden_local(Symbol s) { return s == kNoSymbol ? nullptr : sc
 
 // ---- functions ---------------------------------------------------------------------------
 
+Executor::FunctionFacts Executor::function_facts(const FunctionDecl& f) {
+    FunctionFacts facts{&f, body_needs_own_scope(symbols, f, nullptr, sym_self_), false};
+    for (const Param& p : f.params) facts.collection_params = facts.collection_params || is_collection(p.ty.kind);
+    return facts;
+}
+
+// Cached by the called name (the entry is redone when the name calls
+// another function).
+const Executor::FunctionFacts& Executor::named_function_facts(const FunctionDecl& f, Symbol name) {
+    if (name >= body_scopes_.size()) body_scopes_.resize(std::max<size_t>(symbols.limit(), size_t(name) + 1));
+    FunctionFacts& known = body_scopes_[name];
+    if (known.function != &f) known = function_facts(f);
+    return known;
+}
+
+uint64_t Executor::fitted_args(const std::vector<Param>& params, bool skip_self, const std::vector<Expr>& args,
+                               size_t base, bool lend) {
+    uint64_t fitted = 0;
+    size_t i = 0;  // the written argument
+    for (const Param& p : params) {
+        if (i >= args.size()) break;
+        if (skip_self && sym(p.name, p.sym) == sym_self_) continue;
+        const size_t pos = i++;
+        const SemaType& t = p.ty;
+        if (!is_collection(t.kind) || !is_collection(args_[base + pos])) continue;
+        const Expr::Var* v = args[pos].get_if<Expr::Var>();
+        if (!v) continue;
+        const Symbol s = sym(*v);
+        const Binding* seen = lookup(s);
+        if (!seen || !seen->value.same_payload(args_[base + pos])) continue;
+        if (pos < 64 && (t.is(TypeKind::Vector) || t.is(TypeKind::Array)) && seen->declared.type() == t)
+            fitted |= uint64_t{1} << pos;
+        if (!lend) continue;
+        if (Binding* b = hidden_local(s)) lent_.emplace_back(b, pos);
+    }
+    return fitted;
+}
+
 bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out) {
-    const uint64_t line = call.span.line;
+    const Expr::Var* callee = call.callee ? call.callee->get_if<Expr::Var>() : nullptr;
+    if (callee) return call_named_function(f, sym(*callee), call, out);
+    const FunctionFacts facts = function_facts(f);
     const size_t base = args_.size();
-    ArgRelease release{args_, base};
     if (!push_args(call.args)) return false;
-    if (!push_defaults(f, call.args.size(), false, line)) return false;
+    if (!push_defaults(f, call.args.size(), false, call.span.line)) {
+        args_.resize(base);
+        return false;
+    }
+    const size_t lent_base = lent_.size();
+    const uint64_t fitted = facts.collection_params ? fitted_args(f.params, false, call.args, base, true) : 0;
+    return run_function(f, facts.own_scope, base, &call.args, nullptr, lent_base, fitted, call.span.line, out);
+}
+
+bool Executor::call_named_function(const FunctionDecl& f, Symbol name, const Expr::Call& call, Value& out) {
+    const FunctionFacts facts = named_function_facts(f, name);
+    const size_t base = args_.size();
+    if (!push_args(call.args)) return false;
+    if (call.args.size() < f.params.size() && !push_defaults(f, call.args.size(), false, call.span.line)) {
+        args_.resize(base);
+        return false;
+    }
     // Collections given as plain local variables to collection parameters:
     // the caller's share is dropped once the parameters are bound (the
     // callee cannot see those variables, and the write-back returns them),
     // so the callee changes them without copying.
     const size_t lent_base = lent_.size();
-    struct LentRelease {
-        std::vector<std::pair<Binding*, size_t>>& lent;
-        size_t base;
-        ~LentRelease() { lent.resize(base); }
-    } lent_release{lent_, lent_base};
-    // Lists read from a variable of the parameter's very Array or Vector
-    // type were converted to it when stored there: binding them skips the
-    // element-wise check (one bit per position).
-    uint64_t fitted = 0;
-    for (size_t i = 0; i < call.args.size() && i < f.params.size(); ++i) {
-        const SemaType& t = f.params[i].ty;
-        if (!is_collection(t.kind) || !is_collection(args_[base + i])) continue;
-        const Expr::Var* v = call.args[i].get_if<Expr::Var>();
-        if (!v) continue;
-        const Symbol s = sym(*v);
-        const Binding* seen = lookup(s);
-        if (!seen || !seen->value.same_payload(args_[base + i])) continue;
-        if (i < 64 && (t.is(TypeKind::Vector) || t.is(TypeKind::Array)) && seen->declared.type() == t)
-            fitted |= uint64_t{1} << i;
-        if (Binding* b = hidden_local(s)) lent_.emplace_back(b, i);
-    }
-    const Expr::Var* callee = call.callee ? call.callee->get_if<Expr::Var>() : nullptr;
-    return run_function(f, function_body_scope(f, callee ? sym(*callee) : kNoSymbol), base, &call.args, nullptr,
-                        lent_base, fitted, line, out);
+    const uint64_t fitted = facts.collection_params ? fitted_args(f.params, false, call.args, base, true) : 0;
+    return run_function(f, facts.own_scope, base, &call.args, nullptr, lent_base, fitted, call.span.line, out);
 }
 
 Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> args,
@@ -143,25 +176,24 @@ Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> 
     ArgRelease release{args_, base};
     for (Value& v : args) args_.push_back(std::move(v));
     Value out;
-    if (!run_function(f, function_body_scope(f, kNoSymbol), base, nullptr, &arg_refs, lent_.size(), 0, line, out))
+    if (!run_function(f, function_facts(f).own_scope, base, nullptr, &arg_refs, lent_.size(), 0, line, out))
         return std::move(error_);
     return out;
 }
 
-// Whether the function's body runs in a scope of its own (cached by the
-// function's name when the call names it).
-bool Executor::function_body_scope(const FunctionDecl& f, Symbol name) {
-    if (name == kNoSymbol) return body_needs_own_scope(symbols, f, nullptr, sym_self_);
-    if (name >= body_scopes_.size()) body_scopes_.resize(size_t(name) + 1);
-    BodyScope& known = body_scopes_[name];
-    if (known.function != &f) known = BodyScope{&f, body_needs_own_scope(symbols, f, nullptr, sym_self_)};
-    return known.own_scope;
-}
-
+// args_ from `base` on holds the argument values (the written ones, then
+// the defaults); lent_ from `lent_base` on, the caller bindings whose
+// collections the call takes over once its parameters are bound. Both are
+// back at those sizes on every way out.
 bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
                             const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
                             Value& out) {
     ArgRelease release{args_, base};
+    struct LentRelease {
+        std::vector<std::pair<Binding*, size_t>>& lent;
+        size_t base;
+        ~LentRelease() { lent.resize(base); }
+    } lent_release{lent_, lent_base};
     if (depth_exhausted()) return fail(call_depth_error(line));
     ExecCall frame(*this);
     const bool bound = bind_params(f, base, false, fitted);
@@ -187,9 +219,11 @@ bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base,
         if (pb && passes_back(ByReference::CurrentValue, *pb)) writebacks_.emplace_back(target, pb->value);
     }
     frame.close();
-    for (size_t i = wb_base; i < writebacks_.size(); ++i)
-        assign_keeping_type(writebacks_[i].first, std::move(writebacks_[i].second));
-    writebacks_.resize(wb_base);
+    if (writebacks_.size() != wb_base) {
+        for (size_t i = wb_base; i < writebacks_.size(); ++i)
+            assign_keeping_type(writebacks_[i].first, std::move(writebacks_[i].second));
+        writebacks_.resize(wb_base);
+    }
 
     if (d == Done::Fail) return false;
     if (d == Done::Return) out = std::move(ret_);
@@ -207,29 +241,68 @@ const SemaType& Executor::struct_type(const std::string& name) {
     return t;
 }
 
+Executor::MethodEntry Executor::method_facts(const StructDecl* owner, Symbol name, const FunctionDecl* m) {
+    MethodEntry e{owner, name, m};
+    if (owner) {
+        e.self_type = &struct_type(owner->name);
+        e.unique_fields = true;
+        for (size_t i = 0; i < owner->fields.size(); ++i)
+            for (size_t j = 0; j < i; ++j) e.unique_fields = e.unique_fields && owner->fields[i].name != owner->fields[j].name;
+    }
+    if (!m) return e;
+    static const std::vector<FieldDecl> kNoFields;
+    e.own_scope = body_needs_own_scope(symbols, *m, owner ? &owner->fields : &kNoFields, sym_self_);
+    e.uses_self = mentions_variable(symbols, m->body, sym_self_);
+    for (const Param& p : m->params) {
+        if (sym(p.name, p.sym) == sym_self_) continue;
+        ++e.arity;
+        e.collection_params = e.collection_params || is_collection(p.ty.kind);
+    }
+    return e;
+}
+
 bool Executor::call_struct_method(const Expr::Call& call, Symbol method, Value receiver, Symbol receiver_var,
                                   Value& out) {
     const StructDecl* decl = receiver.is(ValueKind::Struct) ? find_struct(receiver.as_struct().ty) : nullptr;
-    const FunctionDecl* m = decl ? find_method(*decl, method) : nullptr;
-    if (!m) {
+    if (!decl) {
         out = Value();
         return true;
     }
-    return call_user_method(*m, std::move(receiver), receiver_var, call, out);
+    // A copy: running the method may add entries to the cache.
+    const MethodEntry m = method_entry(*decl, method);
+    if (!m.method) {
+        out = Value();
+        return true;
+    }
+    return invoke_method(m, std::move(receiver), receiver_var, call, out);
 }
 
 bool Executor::call_user_method(const FunctionDecl& method, Value receiver, Symbol receiver_var,
                                 const Expr::Call& call, Value& out) {
+    const StructDecl* decl = receiver.is(ValueKind::Struct) ? find_struct(receiver.as_struct().ty) : nullptr;
+    MethodEntry m = decl ? method_entry(*decl, sym(method.name)) : MethodEntry{nullptr, kNoSymbol, nullptr};
+    if (m.method != &method) m = method_facts(decl, sym(method.name), &method);
+    return invoke_method(m, std::move(receiver), receiver_var, call, out);
+}
+
+// The written arguments, then the defaults of the missing parameters (in
+// the caller's scopes), then the method; a receiver that is no Struct gives
+// Void once the arguments ran.
+bool Executor::invoke_method(const MethodEntry& m, Value receiver, Symbol receiver_var, const Expr::Call& call,
+                             Value& out) {
     const size_t base = args_.size();
-    ArgRelease release{args_, base};
     if (!push_args(call.args)) return false;
-    if (!push_defaults(method, call.args.size(), true, call.span.line)) return false;
+    if (call.args.size() < m.arity && !push_defaults(*m.method, call.args.size(), true, call.span.line)) {
+        args_.resize(base);
+        return false;
+    }
     if (!receiver.is(ValueKind::Struct)) {
+        args_.resize(base);
         out = Value();
         return true;
     }
-    const StructDecl* decl = find_struct(receiver.as_struct().ty);
-    return run_method(method, decl, std::move(receiver), receiver_var, base, call.span.line, out);
+    const uint64_t fitted = m.collection_params ? fitted_args(m.method->params, true, call.args, base, false) : 0;
+    return run_method(m, std::move(receiver), receiver_var, base, fitted, call.span.line, out);
 }
 
 Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view struct_name,
@@ -240,9 +313,10 @@ Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view
     for (Value& v : args) args_.push_back(std::move(v));
     std::string name(struct_name);
     const StructDecl* decl = find_struct(name);
+    const MethodEntry m = method_facts(decl, sym(method.name), &method);
     Value out;
-    if (!run_method(method, decl, Value::structure(std::move(name), std::move(receiver_fields)), receiver_var, base,
-                    line, out))
+    if (!run_method(m, Value::structure(std::move(name), std::move(receiver_fields)), receiver_var, base, 0, line,
+                    out))
         return std::move(error_);
     return out;
 }
@@ -256,38 +330,61 @@ void Executor::lend_receiver(Symbol receiver_var, const Value& receiver) {
     if (b && b->value.same_payload(receiver)) b->value = Value();
 }
 
-bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value receiver, Symbol receiver_var,
-                          size_t base, uint64_t line, Value& out) {
+bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
+                          uint64_t line, Value& out) {
     ArgRelease release{args_, base};
     if (depth_exhausted()) return fail(call_depth_error(line));
     static const std::vector<FieldDecl> kNoFields;
+    const StructDecl* decl = m.owner;
     const std::vector<FieldDecl>& field_decls = decl ? decl->fields : kNoFields;
-    const std::string type_name = receiver.as_struct().ty;
     lend_receiver(receiver_var, receiver);
     if (receiver_var == sym_self_)
         drop_overwritten_fields(field_decls, [this](const FieldDecl& fd) { return hidden_local(sym(fd.name, fd.sym)); });
+    // The receiver's type is the owner's (the name it was found by); only
+    // a receiver of no registered struct keeps its own name.
+    std::string unregistered_name;
+    if (!decl) unregistered_name = receiver.as_struct().ty;
+    const SemaType& self_type = decl ? *m.self_type : struct_type(unregistered_name);
     ExecCall frame(*this);
+    const bool laid_out = decl && has_layout(receiver.as_struct(), *decl);
+    // Lent fields: when this call holds the only share of the record and the
+    // body never names `self`, nothing can read the record until the fields
+    // go back, so they move into their variables (a collection field is then
+    // changed in place, not copied on every call).
+    const bool lent = laid_out && m.unique_fields && !m.uses_self && receiver.use_count() == 1;
     // Every declared field as a variable of its own name (a receiver without
     // it gets the field type's default), then self.
-    const bool laid_out = decl && has_layout(receiver.as_struct(), *decl);
-    for (size_t i = 0; i < field_decls.size(); ++i) {
-        const FieldDecl& fd = field_decls[i];
-        const Value* f = laid_out ? &receiver.as_struct().fields[i].second : receiver.as_struct().field(fd.name);
-        declare(sym(fd.name, fd.sym), f ? Value(*f) : default_value(fd.ty), &fd.ty);
+    if (lent) {
+        StructVal& rec = receiver.struct_mut();
+        for (size_t i = 0; i < field_decls.size(); ++i) {
+            const FieldDecl& fd = field_decls[i];
+            declare(sym(fd.name, fd.sym), std::move(rec.fields[i].second), &fd.ty);
+        }
+    } else {
+        for (size_t i = 0; i < field_decls.size(); ++i) {
+            const FieldDecl& fd = field_decls[i];
+            const Value* f = laid_out ? &receiver.as_struct().fields[i].second : receiver.as_struct().field(fd.name);
+            declare(sym(fd.name, fd.sym), f ? Value(*f) : default_value(fd.ty), &fd.ty);
+        }
     }
     // The call's scope stays open until frame.close(), and so does this binding.
-    Binding& self = declare(sym_self_, std::move(receiver), &struct_type(type_name));
-    const bool bound = bind_params(m, base, true, 0);
+    Binding& self = declare(sym_self_, std::move(receiver), &self_type);
+    const bool bound = bind_params(*m.method, base, true, fitted);
     args_.resize(base);
-    const bool body_scope = body_needs_own_scope(symbols, m, &field_decls, sym_self_);
-    const Done d = !bound ? Done::Fail : body_scope ? block(m.body) : list(m.body);
+    const Done d = !bound ? Done::Fail : m.own_scope ? block(m.method->body) : list(m.method->body);
 
     // The field variables as the method left them, in a record of the
     // declared fields: the one self holds when it still has their layout
     // (no copy when nothing else shares it), else a new one.
     Value result;
-    if (decl && self.value.is(ValueKind::Struct) && has_layout(self.value.as_struct(), *decl)) {
+    bool positional = false;  // record field k is declared field k
+    if (lent) {
+        // Nothing named self, so it holds the hollowed record still.
         result = std::move(self.value);
+        positional = true;
+    } else if (decl && self.value.is(ValueKind::Struct) && has_layout(self.value.as_struct(), *decl)) {
+        result = std::move(self.value);
+        positional = m.unique_fields;
     } else {
         std::vector<std::pair<std::string, Value>> fresh;
         fresh.reserve(field_decls.size());
@@ -296,20 +393,28 @@ bool Executor::run_method(const FunctionDecl& m, const StructDecl* decl, Value r
             for (const auto& entry : fresh) seen = seen || entry.first == fd.name;
             if (!seen) fresh.emplace_back(fd.name, Value());
         }
-        result = Value::structure(type_name, std::move(fresh));
+        positional = m.unique_fields;
+        result = Value::structure(decl ? decl->name : unregistered_name, std::move(fresh));
     }
     StructVal& rec = result.struct_mut();
-    for (const FieldDecl& fd : field_decls) {
+    for (size_t i = 0; i < field_decls.size(); ++i) {
+        const FieldDecl& fd = field_decls[i];
         Binding* b = scopes.find_visible(sym(fd.name, fd.sym));
-        Value* slot = rec.field_mut(fd.name);
-        if (slot) *slot = b ? b->value : Value();  // the call's shares go when its scope closes
+        Value* slot = positional ? &rec.fields[i].second : rec.field_mut(fd.name);
+        if (!slot) continue;
+        // The call's bindings go when its scope closes: with distinct names
+        // each is read once, so its value can move.
+        if (!b) *slot = Value();
+        else if (m.unique_fields) *slot = std::move(b->value);
+        else *slot = b->value;
     }
     frame.close();
     if (receiver_var != kNoSymbol) {
         if (receiver_var == sym_self_) {
             // The calling method's field variables see what this one left.
-            for (const FieldDecl& fd : field_decls) {
-                const Value* f = result.as_struct().field(fd.name);
+            for (size_t i = 0; i < field_decls.size(); ++i) {
+                const FieldDecl& fd = field_decls[i];
+                const Value* f = positional ? &result.as_struct().fields[i].second : result.as_struct().field(fd.name);
                 assign_variable(sym(fd.name, fd.sym), f ? *f : Value(), fd.ty);
             }
         }
@@ -370,8 +475,8 @@ bool Executor::construct_struct(const StructDecl& decl, const Expr::Call& call, 
     if (!push_args(call.args)) return false;
     if (!push_defaults(*init, call.args.size(), true, line)) return false;
     Value ignored;
-    if (!run_method(*init, &decl, Value::structure(decl.name, fields), temp, base, line, ignored))
-        return false;
+    const MethodEntry m = method_entry(decl, sym_init_);
+    if (!run_method(m, Value::structure(decl.name, fields), temp, base, 0, line, ignored)) return false;
     Value made = read_variable(temp);
     if (made.is(ValueKind::Struct)) fields = made.as_struct().fields;
     out = Value::structure(decl.name, std::move(fields));

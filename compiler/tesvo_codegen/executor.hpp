@@ -135,6 +135,9 @@ public:
     // caller's scopes), then call_function with the plain-variable arguments
     // as write-back targets.
     bool call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out);
+    // The same for a call that names its function (what the call needs to
+    // know about it is worked out once per name).
+    bool call_named_function(const FunctionDecl& f, Symbol name, const Expr::Call& call, Value& out);
     // The whole call of a struct method on an evaluated receiver (a Struct of
     // a registered type): evaluates the written arguments, then call_method.
     // receiver_var names the receiver's variable (kNoSymbol: none).
@@ -162,8 +165,14 @@ public:
     static std::string value_to_text(const Value& value);
 
     // ---- lookups for the call dispatch (by interned name) ------------------------
-    const FunctionDecl* find_function(Symbol name);
-    const StructDecl* find_struct(Symbol name);
+    const FunctionDecl* find_function(Symbol name) {
+        if (name < indexed_.size() && (indexed_[name] & 1)) return function_index_[name];
+        return look_up_function(name);
+    }
+    const StructDecl* find_struct(Symbol name) {
+        if (name < indexed_.size() && (indexed_[name] & 2)) return struct_index_[name];
+        return look_up_struct(name);
+    }
     const StructDecl* find_struct(const std::string& name);
     // The first method of that name, or null.
     const FunctionDecl* find_method(const StructDecl& decl, Symbol name);
@@ -178,6 +187,35 @@ private:
     // register_declarations (copies) and take_declarations (moves).
     template <class Programs>
     void fill_declarations(Programs& programs);
+
+    // What a call needs to know about a function, worked out once.
+    struct FunctionFacts {
+        const FunctionDecl* function = nullptr;  // the function these facts are for
+        bool own_scope = false;                  // the body runs in a scope of its own
+        bool collection_params = false;          // some parameter has a collection type
+    };
+    // The same for a method of a struct.
+    struct MethodEntry {
+        const StructDecl* owner;
+        Symbol name;
+        const FunctionDecl* method;
+        bool own_scope = false;
+        bool uses_self = false;          // the body names `self`
+        bool collection_params = false;  // some parameter other than self has a collection type
+        bool unique_fields = false;      // no two fields of the owner share a name
+        size_t arity = 0;                // parameters other than self
+        const SemaType* self_type = nullptr;
+    };
+    const FunctionDecl* look_up_function(Symbol name);
+    const StructDecl* look_up_struct(Symbol name);
+    FunctionFacts function_facts(const FunctionDecl& f);
+    MethodEntry method_facts(const StructDecl* owner, Symbol name, const FunctionDecl* m);
+    // The cached entry of a method of `decl` by name (its method null when
+    // the struct has none of that name).
+    const MethodEntry& method_entry(const StructDecl& decl, Symbol name);
+    bool invoke_method(const MethodEntry& m, Value receiver, Symbol receiver_var, const Expr::Call& call,
+                       Value& out);
+
     friend class TreeWalker<Executor>;
     friend class ExecScope;
     template <class> friend class BasicCallFrameGuard;
@@ -243,7 +281,14 @@ private:
     bool depth_exhausted() const;
     // The protocol of a function call on args_[base...]; refs are the written
     // arguments (plain variables are written back).
-    bool function_body_scope(const FunctionDecl& f, Symbol name);
+    const FunctionFacts& named_function_facts(const FunctionDecl& f, Symbol name);
+    // One bit per written argument that is a plain variable holding a list
+    // of the parameter's very Array or Vector type (converted to it when it
+    // was stored there), so binding it needs no element-wise check. With
+    // `lend`, the caller's local bindings of collection arguments are noted
+    // in lent_ as well.
+    uint64_t fitted_args(const std::vector<Param>& params, bool skip_self, const std::vector<Expr>& args,
+                         size_t base, bool lend);
     // lent_ from `lent_base` on: caller bindings whose collections the call
     // takes over once its parameters are bound.
     bool run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
@@ -252,7 +297,7 @@ private:
     Binding* hidden_local(Symbol s);
     // A method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable (kNoSymbol: none).
-    bool run_method(const FunctionDecl& m, const StructDecl* decl, Value receiver, Symbol receiver_var, size_t base,
+    bool run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
                     uint64_t line, Value& out);
     void lend_receiver(Symbol receiver_var, const Value& receiver);
     // Binds the parameters from args_[base...] (self skipped for methods):
@@ -270,17 +315,8 @@ private:
     std::vector<const FunctionDecl*> function_index_;  // by symbol
     std::vector<const StructDecl*> struct_index_;      // by symbol
     std::vector<uint8_t> indexed_;                     // by symbol: 1 function looked up, 2 struct, 3 both
-    struct BodyScope {
-        const FunctionDecl* function = nullptr;  // the function this entry was worked out for
-        bool own_scope = false;
-    };
-    std::vector<BodyScope> body_scopes_;  // by the called name's symbol
+    std::vector<FunctionFacts> body_scopes_;  // by the called name's symbol
     const StructDecl* last_struct_ = nullptr;
-    struct MethodEntry {
-        const StructDecl* owner;
-        Symbol name;
-        const FunctionDecl* method;
-    };
     std::vector<MethodEntry> methods_;  // methods looked up so far
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left

@@ -177,8 +177,7 @@ RuntimeError Executor::make_thrown_error(std::string_view kind, std::string mess
 
 // ---- lookups for the dispatch ---------------------------------------------------------------
 
-const FunctionDecl* Executor::find_function(Symbol name) {
-    if (name < indexed_.size() && (indexed_[name] & 1)) return function_index_[name];
+const FunctionDecl* Executor::look_up_function(Symbol name) {
     if (name >= indexed_.size()) {
         indexed_.resize(size_t(name) + 1, 0);
         function_index_.resize(size_t(name) + 1, nullptr);
@@ -190,8 +189,7 @@ const FunctionDecl* Executor::find_function(Symbol name) {
     return function_index_[name];
 }
 
-const StructDecl* Executor::find_struct(Symbol name) {
-    if (name < indexed_.size() && (indexed_[name] & 2)) return struct_index_[name];
+const StructDecl* Executor::look_up_struct(Symbol name) {
     if (name >= indexed_.size()) {
         indexed_.resize(size_t(name) + 1, 0);
         function_index_.resize(size_t(name) + 1, nullptr);
@@ -212,8 +210,12 @@ const StructDecl* Executor::find_struct(const std::string& name) {
 }
 
 const FunctionDecl* Executor::find_method(const StructDecl& decl, Symbol name) {
+    return method_entry(decl, name).method;
+}
+
+const Executor::MethodEntry& Executor::method_entry(const StructDecl& decl, Symbol name) {
     for (const MethodEntry& e : methods_)
-        if (e.owner == &decl && e.name == name) return e.method;
+        if (e.owner == &decl && e.name == name) return e;
     const FunctionDecl* m = nullptr;
     const std::string& text = symbols.name(name);
     for (const FunctionDecl& f : decl.methods)
@@ -221,8 +223,8 @@ const FunctionDecl* Executor::find_method(const StructDecl& decl, Symbol name) {
             m = &f;
             break;
         }
-    methods_.push_back(MethodEntry{&decl, name, m});
-    return m;
+    methods_.push_back(method_facts(&decl, name, m));
+    return methods_.back();
 }
 
 }  // namespace tesvo
