@@ -97,7 +97,18 @@ private:
     void console_clear_screen() { console_clear(interp_); }
     void console_pause_with(std::optional<std::string_view> message) { console_pause(interp_, *in_, message); }
     Value console_read(const Value* prompt) { return console_input(interp_, *in_, prompt); }
-    Value string_literal(const Expr::StringLit& e);
+    // A literal's value, shared (see evaluator.cpp).
+    Value string_literal(const Expr::StringLit& e) {
+        LiteralSlot& slot = literal_slots_[(reinterpret_cast<uintptr_t>(&e) >> 4) % kLiteralSlots];
+        if (slot.lit == &e) return slot.value;
+        return string_literal_slow(e, slot);
+    }
+    struct LiteralSlot {
+        const Expr::StringLit* lit = nullptr;
+        Value value;
+    };
+    static constexpr size_t kLiteralSlots = 256;
+    Value string_literal_slow(const Expr::StringLit& e, LiteralSlot& slot);
 
     // ---- indexed assignment (evaluator_assign.cpp) --------------------------
     bool assign_index(const Stmt::Assign& s, const Expr& index);
@@ -193,6 +204,7 @@ private:
     std::vector<CalleeInfo> callee_cache_;    // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1
     std::unordered_map<const Expr::StringLit*, Value> literals_;
+    std::unique_ptr<LiteralSlot[]> literal_slots_ = std::make_unique<LiteralSlot[]>(kLiteralSlots);
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::unordered_map<std::string, StructInfo> struct_infos_;
     struct NameCheck {
@@ -214,7 +226,7 @@ private:
 };
 
 inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
-    return already_fits(v, declared) || coerce_slow(v, declared);
+    return coerce_keeps(v, declared) || coerce_slow(v, declared);
 }
 
 // The walker's statements and expressions are compiled once, in a unit of
