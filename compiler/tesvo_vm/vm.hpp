@@ -16,6 +16,7 @@
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/bytecode.hpp"
+#include "tesvo_vm/vm_operand_stack.hpp"
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
@@ -61,9 +62,13 @@ struct LoopState {
     CountedRange range;
     double current = 0.0;
     bool stuck = false;
+    bool whole = false;     // range.whole(): the counter is an Int while exact
     // Each: the items still to visit, and whether the current one exists.
     ItemCursor items{Value()};
     bool has_item = false;
+    // Both kinds: the loop variable's binding when it is one of the frame's
+    // own (which stays put while the frame runs), else null.
+    Binding* var = nullptr;
 };
 
 // The caller's variable that held the receiver of a struct method.
@@ -256,7 +261,7 @@ private:
     std::ostream& err_;
     std::istream& in_;
     std::vector<CallFrame> frames_;
-    std::vector<Value> stack_;
+    OperandStack stack_;
     std::vector<LoopState> loops_;
     std::vector<TryHandler> handlers_;
     RuntimeError error_;
