@@ -97,7 +97,12 @@ Status Vm::run_loop() {
         }
         const CodeEntry& e = entries[f->ip];
         const Instruction& in = e.instruction;
-        if constexpr (kTrace) trace(*f, e);
+        // One line per instruction of the listed code, before it runs: the
+        // code attached to declarations (defaults, initialisers, sizes) is not
+        // listed and not traced, and an instruction that waited for such code
+        // is not shown again when it resumes.
+        if constexpr (kTrace)
+            if (evaluation_depth_ == 0 && f->pending_values == 0) trace(*f, e);
         switch (in.op) {
             TESVO_OPCODE_CASE(Push) {
                 const Value& k = code->constants[in.a];

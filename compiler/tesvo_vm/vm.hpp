@@ -16,6 +16,7 @@
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/bytecode.hpp"
+#include "tesvo_vm/vm_operand_stack.hpp"
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
@@ -61,9 +62,13 @@ struct LoopState {
     CountedRange range;
     double current = 0.0;
     bool stuck = false;
+    bool whole = false;     // range.whole(): the counter is an Int while exact
     // Each: the items still to visit, and whether the current one exists.
     ItemCursor items{Value()};
     bool has_item = false;
+    // Both kinds: the loop variable's binding when it is one of the frame's
+    // own (which stays put while the frame runs), else null.
+    Binding* var = nullptr;
 };
 
 // The caller's variable that held the receiver of a struct method.
@@ -195,6 +200,11 @@ private:
     bool call_function(const CompiledFunction& fn, const CodeEntry& e);
     // What a called name means (cached by symbol for the run).
     CalleeKind callee_kind(Symbol name);
+    // The struct (index | kStructCallee) or function (index) a called name
+    // means, or kNone; looked up once per name, as the maps never change in a run.
+    uint32_t user_callee(Symbol name);
+    static constexpr uint32_t kStructCallee = uint32_t{1} << 31;
+    static constexpr uint32_t kUnresolved = kNone - 1;
     bool construct(const CompiledStruct& s, const CodeEntry& e);
     bool native_call(const CodeEntry& e);
     bool method_call(const CodeEntry& e);
@@ -256,7 +266,7 @@ private:
     std::ostream& err_;
     std::istream& in_;
     std::vector<CallFrame> frames_;
-    std::vector<Value> stack_;
+    OperandStack stack_;
     std::vector<LoopState> loops_;
     std::vector<TryHandler> handlers_;
     RuntimeError error_;
@@ -272,6 +282,7 @@ private:
     std::vector<uint8_t> names_self_;                   // per function: 0 not looked at, 1 no, 2 yes
     std::unordered_map<uint64_t, bool> global_loans_;   // (function, global) -> leaves_global_alone
     std::vector<uint8_t> callee_kinds_;                 // symbol -> CalleeKind + 1; 0 not looked up
+    std::vector<uint32_t> user_callees_;                // symbol -> user_callee, kUnresolved not looked up
     Symbol sym_mensaje_ = kNoSymbol;
     Symbol sym_self_ = kNoSymbol;
 };

@@ -47,7 +47,7 @@ void Vm::push_evaluation(const CompiledCode& code) {
 
 const CompiledStruct* Vm::struct_of(const std::string& type_name) {
     // Calls on one object in a row are the common case.
-    if (last_struct_ && last_struct_->name == type_name) return last_struct_;
+    if (last_struct_ && same_name(last_struct_->name, type_name)) return last_struct_;
     const uint32_t si = program_.struct_index(interp_.symbols.find(type_name));
     if (si == kNone) return nullptr;
     last_struct_ = &program_.structs[si];
@@ -249,9 +249,11 @@ bool Vm::call(const CodeEntry& e) {
             default: break;
         }
     }
-    if (const uint32_t s = program_.struct_index(name); s != kNone) return construct(program_.structs[s], e);
-    if (const uint32_t fi = program_.function_index(name); fi != kNone)
-        return call_function(program_.functions[fi], e);
+    const uint32_t target = user_callee(name);
+    if (target != kNone) {
+        if (target & kStructCallee) return construct(program_.structs[target & ~kStructCallee], e);
+        return call_function(program_.functions[target], e);
+    }
     truncate(take_base(f, in.c));
     ++f.ip;
     stack_.push_back(Value());
@@ -263,6 +265,17 @@ CalleeKind Vm::callee_kind(Symbol name) {
     uint8_t& k = callee_kinds_[name];
     if (k == 0) k = static_cast<uint8_t>(classify_callee(interp_, name, interp_.symbols.name(name)).kind) + 1;
     return static_cast<CalleeKind>(k - 1);
+}
+
+uint32_t Vm::user_callee(Symbol name) {
+    if (name >= user_callees_.size()) user_callees_.resize(std::max<size_t>(interp_.symbols.limit(), name + 1), kUnresolved);
+    uint32_t& t = user_callees_[name];
+    if (t == kUnresolved) {
+        // A struct wins over a function of the same name.
+        if (const uint32_t si = program_.struct_index(name); si != kNone) t = si | kStructCallee;
+        else t = program_.function_index(name);
+    }
+    return t;
 }
 
 bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {
@@ -289,9 +302,17 @@ bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {
     ++interp_.call_depth;
     push_call_frame(fn);
     if (refs) {
-        CallFrame& callee = frames_.back();
-        callee.ref_args = refs;
-        callee.ref_count = static_cast<uint32_t>(std::min({fn.params.size(), size_t{given}, refs->size()}));
+        // Only plain-variable arguments can go back; without any, the frame
+        // ends the short way.
+        const uint32_t n = static_cast<uint32_t>(std::min({fn.params.size(), size_t{given}, refs->size()}));
+        uint32_t last = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            if ((*refs)[k] != kNoSymbol) last = k + 1;
+        if (last > 0) {
+            CallFrame& callee = frames_.back();
+            callee.ref_args = refs;
+            callee.ref_count = last;
+        }
     }
     return true;
 }
@@ -533,8 +554,12 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
     CallFrame& f = frames_.back();
     const Instruction& in = e.instruction;
     const uint32_t given = static_cast<uint32_t>(stack_.size() - base) - f.pending_values;
-    if (const Defaults d = fill_defaults(f, fn, given + f.pending_values, true, e.line); d != Defaults::Ready)
-        return d == Defaults::Evaluating;
+    // Every argument given (`self` takes none): no defaults to look at.
+    const bool all_given = given + f.pending_values + 1 >= fn.params.size() && !fn.params.empty() && fn.params[0].is_self;
+    if (!all_given) {
+        if (const Defaults d = fill_defaults(f, fn, given + f.pending_values, true, e.line); d != Defaults::Ready)
+            return d == Defaults::Evaluating;
+    }
     const uint32_t count = given + f.pending_values;
     f.pending_values = 0;
     ++f.ip;
@@ -565,7 +590,7 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         for (size_t k = 0; k < s.fields.size(); ++k) {
             const CompiledField& fd = s.fields[k];
             const std::string& name = interp_.symbols.name(fd.name);
-            const Value* v = k < sv.fields.size() && sv.fields[k].first == name ? &sv.fields[k].second : sv.field(name);
+            const Value* v = k < sv.fields.size() && same_name(sv.fields[k].first, name) ? &sv.fields[k].second : sv.field(name);
             interp_.declare(fd.name, v ? Value(*v) : Value(), &fd.type);
         }
         interp_.declare(sym_self_, std::move(receiver), &struct_type(s));
