@@ -266,6 +266,7 @@ private:
     void range_init(CallFrame& f, const Instruction& in);
     void range_check(CallFrame& f, const Instruction& in);
     void range_step(CallFrame& f, const Instruction& in);
+    void step_counter(LoopState& s);
     void each_init(CallFrame& f, const Instruction& in);
     void each_check(CallFrame& f, const Instruction& in);
     void each_step(CallFrame& f, const Instruction& in);
