@@ -54,7 +54,7 @@ void Vm::push_evaluation(const CompiledCode& code) {
 
 const CompiledStruct* Vm::struct_of(const std::string& type_name) {
     // Calls on one object in a row are the common case.
-    if (last_struct_ && same_name(last_struct_->name, type_name)) return last_struct_;
+    if (last_struct_ && last_struct_->name == type_name) return last_struct_;
     const uint32_t si = program_.struct_index(interp_.symbols.find(type_name));
     if (si == kNone) return nullptr;
     last_struct_ = &program_.structs[si];
@@ -598,7 +598,7 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         for (size_t k = 0; k < s.fields.size(); ++k) {
             const CompiledField& fd = s.fields[k];
             const std::string& name = interp_.symbols.name(fd.name);
-            const Value* v = k < sv.fields.size() && same_name(sv.fields[k].first, name) ? &sv.fields[k].second : sv.field(name);
+            const Value* v = k < sv.fields.size() && sv.fields[k].first == name ? &sv.fields[k].second : sv.field(name);
             interp_.declare(fd.name, v ? Value(*v) : Value(), &fd.type);
         }
         interp_.declare(sym_self_, std::move(receiver), &struct_type(s));
