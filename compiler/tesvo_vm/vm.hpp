@@ -89,6 +89,7 @@ struct CallFrame {
     const CompiledCode* code = nullptr;
     uint32_t ip = 0;
     uint32_t operand_base = 0;
+    uint32_t slot_base = 0;  // its slots in the machine's slot_bindings_ (cleared when it starts)
     uint32_t loop_base = 0;
     uint32_t handler_base = 0;
     // Values computed on behalf of the instruction at ip (argument defaults,
@@ -134,6 +135,24 @@ private:
     template <bool kTrace>
     Status run_loop();
     void trace(const CallFrame& f, const CodeEntry& e);
+
+    // ---- variables ---------------------------------------------------------------
+    // The binding a Load or Store with a frame slot means: the call's own one
+    // (kept in the slot once found: it stays put while the frame runs, as the
+    // call has one scope and a redeclaration reuses its binding), else the
+    // global (never kept: globals move as they are added), else null.
+    Binding* slot_binding(const CallFrame& f, const Instruction& in) {
+        Binding*& kept = slot_bindings_[f.slot_base + in.slot];
+        if (!kept) kept = interp_.find_local_binding(in.a);
+        return kept ? kept : interp_.globals.find(in.a);
+    }
+    void keep_slot_binding(const CallFrame& f, const Instruction& in, Binding& b) {
+        if (in.slot != kNoSlot) slot_bindings_[f.slot_base + in.slot] = &b;
+    }
+    // The visible binding of the variable of a Load or Store (find_binding).
+    Binding* variable_binding(const CallFrame& f, const Instruction& in) {
+        return in.slot != kNoSlot ? slot_binding(f, in) : interp_.find_binding_mut(in.a);
+    }
 
     // ---- operands ----------------------------------------------------------------
     uint32_t operand_count(const CallFrame& f) const { return static_cast<uint32_t>(stack_.size()) - f.operand_base; }
@@ -199,10 +218,18 @@ private:
     bool call(const CodeEntry& e);
     bool call_function(const CompiledFunction& fn, const CodeEntry& e);
     // What a called name means (cached by symbol for the run).
-    CalleeKind callee_kind(Symbol name);
+    CalleeKind callee_kind(Symbol name) {
+        if (name < callee_kinds_.size() && callee_kinds_[name] != 0) return static_cast<CalleeKind>(callee_kinds_[name] - 1);
+        return look_up_callee_kind(name);
+    }
+    CalleeKind look_up_callee_kind(Symbol name);
     // The struct (index | kStructCallee) or function (index) a called name
     // means, or kNone; looked up once per name, as the maps never change in a run.
-    uint32_t user_callee(Symbol name);
+    uint32_t user_callee(Symbol name) {
+        if (name < user_callees_.size() && user_callees_[name] != kUnresolved) return user_callees_[name];
+        return look_up_user_callee(name);
+    }
+    uint32_t look_up_user_callee(Symbol name);
     static constexpr uint32_t kStructCallee = uint32_t{1} << 31;
     static constexpr uint32_t kUnresolved = kNone - 1;
     bool construct(const CompiledStruct& s, const CodeEntry& e);
@@ -239,6 +266,7 @@ private:
     void range_init(CallFrame& f, const Instruction& in);
     void range_check(CallFrame& f, const Instruction& in);
     void range_step(CallFrame& f, const Instruction& in);
+    void step_counter(LoopState& s);
     void each_init(CallFrame& f, const Instruction& in);
     void each_check(CallFrame& f, const Instruction& in);
     void each_step(CallFrame& f, const Instruction& in);
@@ -267,6 +295,8 @@ private:
     std::istream& in_;
     std::vector<CallFrame> frames_;
     OperandStack stack_;
+    std::vector<Binding*> slot_bindings_;  // the frame slots of every call frame, up to slot_top_
+    uint32_t slot_top_ = 0;
     std::vector<LoopState> loops_;
     std::vector<TryHandler> handlers_;
     RuntimeError error_;

@@ -31,6 +31,12 @@ void Vm::push_call_frame(const CompiledFunction& fn) {
     frame.function = &fn;
     frame.kind = CallFrame::Kind::Call;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
+    frame.slot_base = slot_top_;
+    const size_t need = size_t{slot_top_} + fn.slot_count;
+    if (need > slot_bindings_.size()) slot_bindings_.resize(std::max(need, 2 * slot_bindings_.size()));
+    Binding** slots = slot_bindings_.data() + slot_top_;
+    for (uint32_t k = 0; k < fn.slot_count; ++k) slots[k] = nullptr;
+    slot_top_ = static_cast<uint32_t>(need);
     frame.loop_base = static_cast<uint32_t>(loops_.size());
     frame.handler_base = static_cast<uint32_t>(handlers_.size());
 }
@@ -40,6 +46,7 @@ void Vm::push_evaluation(const CompiledCode& code) {
     frame.code = &code;
     frame.kind = CallFrame::Kind::Evaluation;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
+    frame.slot_base = slot_top_;
     frame.loop_base = static_cast<uint32_t>(loops_.size());
     frame.handler_base = static_cast<uint32_t>(handlers_.size());
     ++evaluation_depth_;
@@ -47,7 +54,7 @@ void Vm::push_evaluation(const CompiledCode& code) {
 
 const CompiledStruct* Vm::struct_of(const std::string& type_name) {
     // Calls on one object in a row are the common case.
-    if (last_struct_ && same_name(last_struct_->name, type_name)) return last_struct_;
+    if (last_struct_ && last_struct_->name == type_name) return last_struct_;
     const uint32_t si = program_.struct_index(interp_.symbols.find(type_name));
     if (si == kNone) return nullptr;
     last_struct_ = &program_.structs[si];
@@ -95,6 +102,7 @@ Value Vm::struct_from_variables(const CompiledStruct& s) const {
 void Vm::pop_call_frame() {
     CallFrame& top = frames_.back();
     truncate(top.operand_base);
+    slot_top_ = top.slot_base;
     if (loops_.size() > top.loop_base) loops_.resize(top.loop_base);
     if (handlers_.size() > top.handler_base) handlers_.resize(top.handler_base);
     if (top.kind == CallFrame::Kind::Call && top.ref_count == 0 && !top.receiver_back && !top.constructing) {
@@ -260,14 +268,14 @@ bool Vm::call(const CodeEntry& e) {
     return true;
 }
 
-CalleeKind Vm::callee_kind(Symbol name) {
+CalleeKind Vm::look_up_callee_kind(Symbol name) {
     if (name >= callee_kinds_.size()) callee_kinds_.resize(std::max<size_t>(interp_.symbols.limit(), name + 1), 0);
     uint8_t& k = callee_kinds_[name];
     if (k == 0) k = static_cast<uint8_t>(classify_callee(interp_, name, interp_.symbols.name(name)).kind) + 1;
     return static_cast<CalleeKind>(k - 1);
 }
 
-uint32_t Vm::user_callee(Symbol name) {
+uint32_t Vm::look_up_user_callee(Symbol name) {
     if (name >= user_callees_.size()) user_callees_.resize(std::max<size_t>(interp_.symbols.limit(), name + 1), kUnresolved);
     uint32_t& t = user_callees_[name];
     if (t == kUnresolved) {
@@ -590,7 +598,7 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
         for (size_t k = 0; k < s.fields.size(); ++k) {
             const CompiledField& fd = s.fields[k];
             const std::string& name = interp_.symbols.name(fd.name);
-            const Value* v = k < sv.fields.size() && same_name(sv.fields[k].first, name) ? &sv.fields[k].second : sv.field(name);
+            const Value* v = k < sv.fields.size() && sv.fields[k].first == name ? &sv.fields[k].second : sv.field(name);
             interp_.declare(fd.name, v ? Value(*v) : Value(), &fd.type);
         }
         interp_.declare(sym_self_, std::move(receiver), &struct_type(s));

@@ -79,15 +79,29 @@ void Vm::range_step(CallFrame& f, const Instruction& in) {
         s->stuck = true;
         return;
     }
+    step_counter(*s);
+    // The loop's back jump and the check it leads to run here at once, when
+    // no trace shows them (the Jump's only other effect, entering a finally
+    // block, cannot happen at a RangeCheck, which no block begins with).
+    const CompiledCode& code = *f.code;
+    if (interp_.debug || f.ip >= code.size() || code.entries[f.ip].instruction.op != Opcode::Jump) return;
+    const uint32_t dest = f.ip + static_cast<uint32_t>(code.entries[f.ip].instruction.offset());
+    if (dest >= code.size() || code.entries[dest].instruction.op != Opcode::RangeCheck) return;
+    f.ip = dest;
+    range_check(f, code.entries[dest].instruction);
+}
+
+// The loop variable takes the counter's new value.
+void Vm::step_counter(LoopState& s) {
     // Whole bounds keep the counter whole while it is exact.
-    Value counter = s->whole && std::fabs(s->current) < 9e15 ? Value::integer(static_cast<int64_t>(s->current))
-                                                              : counter_value(s->current);
-    if (s->var) {
-        s->var->value = std::move(counter);
-        s->var->declared = DeclaredType(*s->declared);
+    Value counter = s.whole && std::fabs(s.current) < 9e15 ? Value::integer(static_cast<int64_t>(s.current))
+                                                            : counter_value(s.current);
+    if (s.var) {
+        s.var->value = std::move(counter);
+        s.var->declared = DeclaredType(*s.declared);
         return;
     }
-    rebind(s->name, std::move(counter), s->declared);
+    rebind(s.name, std::move(counter), s.declared);
 }
 
 // ---- for-each loops ----------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 // (drop_void_values) are the shared rules of engine_rules.hpp.
 #pragma once
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
@@ -26,16 +25,4 @@ std::optional<Value> scalar_literal(const Expr& expr);
 std::optional<Value> literal_to_value(const Expr& expr);
 // literal_to_value of each expression; none as soon as one gives none.
 std::optional<std::vector<Value>> constants_to_values(const std::vector<Expr>& exprs);
-
-// Text equality for the short names of types and fields, compared inline
-// (a library compare costs more than the few bytes such names have).
-inline bool same_name(const std::string& a, const std::string& b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* x = a.data();
-    const char* y = b.data();
-    for (size_t i = 0; i < n; ++i)
-        if (x[i] != y[i]) return false;
-    return true;
-}
 }  // namespace tesvo
