@@ -85,9 +85,7 @@ int compile_failed(size_t errors, std::ostream& err) {
 // number of errors among them.
 size_t render_all(const std::vector<LoadedModule>& modules, const Checker& checker,
                   std::ostream& err) {
-    std::vector<SourceLines> lines;
-    lines.reserve(modules.size());
-    for (const LoadedModule& module : modules) lines.emplace_back(module.source);
+    const std::vector<SourceLines> lines = diagnostic_lines(modules, checker.diagnostics);
     auto render_own = [&](size_t i) {
         const std::string name = modules[i].path.string();
         for (const Diagnostic& d : modules[i].diagnostics) render_diagnostic(d, lines[i], name, err);
