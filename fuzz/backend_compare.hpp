@@ -652,7 +652,8 @@ private:
             // struct that has the method; the machine always runs them.
             if (!args_quiet && !is_module_call(*m) && !receiver_takes_arguments(*m))
                 rules_.lower(Backend::Bytecode, Comparable::Nothing, "method call on a receiver that may take none");
-            if (is_extra_method(m->member)) extra_method_uses_.push_back(m->member);
+            if (is_extra_method(m->member) && !surely_not_extra_kind(*m->target))
+                extra_method_uses_.push_back(m->member);
             if (var_arg) {
                 auto it = method_owners_.find(m->member);
                 if (it != method_owners_.end())
@@ -678,6 +679,13 @@ private:
             if (init && !quiet(*init)) order_shows = true;
         if (order_shows)
             rules_.lower(Backend::Bytecode, Comparable::Nothing, "struct constructor whose arguments run in another order");
+    }
+    // A receiver that is a variable of a kind without tesvoc's extra methods.
+    bool surely_not_extra_kind(const Expr& receiver) const {
+        const auto* v = receiver.get_if<Expr::Var>();
+        if (!v) return false;
+        auto t = uniform_type(v->name);
+        return t && !has_extra_methods(t->kind) && t->kind != TypeKind::Struct;
     }
     static bool is_module_call(const Expr::Member& m) {
         const auto* v = m.target->get_if<Expr::Var>();

@@ -268,6 +268,44 @@ template <tesvo::fuzzcmp::Backend A, tesvo::fuzzcmp::Backend B>
 
 }  // namespace
 
+// libFuzzer's own byte-level mutation, for the custom mutator below.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+// Half of the mutations work on whole lines (repeat one elsewhere, drop one,
+// swap two), which keeps far more mutants acceptable to the checker than
+// byte changes do; only accepted programs run and are compared.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+    uint64_t state = seed * 6364136223846793005ull + 1442695040888963407ull;
+    auto next = [&state](size_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return bound == 0 ? size_t{0} : static_cast<size_t>((state >> 33) % bound);
+    };
+    if (next(2) == 0 || size == 0) return LLVMFuzzerMutate(data, size, max_size);
+    std::vector<std::string> lines;
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        const size_t len = nl == std::string_view::npos ? text.size() : nl + 1;
+        lines.emplace_back(text.substr(0, len));
+        text.remove_prefix(len);
+    }
+    if (!lines.back().empty() && lines.back().back() != '\n') lines.back() += '\n';
+    const size_t a = next(lines.size());
+    const size_t b = next(lines.size());
+    switch (next(3)) {
+        case 0: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(b), lines[a]); break;
+        case 1:
+            if (lines.size() > 1) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(a));
+            break;
+        default: std::swap(lines[a], lines[b]); break;
+    }
+    std::string joined;
+    for (const std::string& l : lines) joined += l;
+    if (joined.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
+    std::copy(joined.begin(), joined.end(), data);
+    return joined.size();
+}
+
 // Reads the back-end list before the first input, so a wrong name stops the
 // fuzzer at once instead of showing as a finding.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

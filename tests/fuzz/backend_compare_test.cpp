@@ -75,7 +75,17 @@ const Case kCases[] = {
      kAll, kAll},
     {"method tesvoc adds to a Stack", "Stack<int> s = Stack();\ns.push(2)\ns.push(1)\ns.sort()\nConsole.println(s.peek())\n",
      kAll, kNone},
+    {"the same method name on a Vector beside a Stack",
+     "Stack<int> s = Stack();\ns.push(1)\nVector<int> v = [2, 1];\nv.sort()\nConsole.println(v, s.peek())\n", kAll,
+     kAll},
     {"the same method name on a Vector only", "Vector<int> v = [2, 1];\nv.sort()\nConsole.println(v)\n", kAll, kAll},
+    {"method call on a member that holds no object",
+     "LinkedList<string> l = LinkedList();\nl.addF.en_orden(l.addLast(\"c\"))\nConsole.println(l)\n", kNone, kAll},
+    {"method call on a struct that declares the method",
+     "func f() -> int {\n    Console.print(\"f\")\n    emit -> 1\n}\n"
+     "class K {\n    int n = 1\n    func inc(self, int d) {\n        n = n + d\n    }\n}\n"
+     "K k = K();\nk.inc(f())\nConsole.println(k.n)\n",
+     kAll, kAll},
     {"bool of a text", "string t = \" true \";\nConsole.println(bool(t))\n", kAll, kExit},
     {"the clock", "#inject time;\nConsole.println(time.clock() >= 0)\n", kNone, kNone},
     {"error constructor with an argument that runs",
