@@ -8,6 +8,7 @@
 
 #include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_runtime/arith.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/text.hpp"
 
@@ -124,11 +125,16 @@ bool call_module(Executor& ex, int module, const Expr::Member& callee, const std
 
 bool call_on_value(Executor& ex, const Expr::Member& callee, const Expr::Call& call, Value& out) {
     Symbol receiver_var = kNoSymbol;
+    // The receiver variable's binding: the arguments can change its value
+    // but never which binding the name means (they open no scope of the
+    // caller's), so it is the one a changing method stores into.
+    Binding* holder = nullptr;
     Value receiver;
     const Expr::Var* var = callee.target ? callee.target->get_if<Expr::Var>() : nullptr;
     if (var) {
         receiver_var = ex.sym(*var);
-        receiver = ex.read_variable(receiver_var);
+        holder = ex.find_binding_mut(receiver_var);
+        if (holder) receiver = holder->value;
     } else if (callee.target && !ex.eval(*callee.target, receiver)) {
         return false;
     }
@@ -137,7 +143,8 @@ bool call_on_value(Executor& ex, const Expr::Member& callee, const Expr::Call& c
         ArgValues list(ex.builtin_calls);
         if (!list.eval(ex, call.args)) return false;
         const MethodName m = ex.builtin_calls.method(ex.symbols, method);
-        return ex.take(call_collection_method(ex, std::move(receiver), receiver_var, m, list.values, call.span.line),
+        return ex.take(call_collection_method(std::move(receiver), holder, m, list.values, call.span.line, *ex.out,
+                                              MethodSet::Extended),
                        out);
     }
     if (receiver.is(ValueKind::Struct))

@@ -24,6 +24,15 @@ struct ArgRelease {
     }
 };
 
+// has_layout for a record already known to be of the declaration's type:
+// exactly the declared fields, in order.
+bool fields_in_declared_order(const StructVal& s, const StructDecl& decl) {
+    if (s.fields.size() != decl.fields.size()) return false;
+    for (size_t k = 0; k < s.fields.size(); ++k)
+        if (s.fields[k].first != decl.fields[k].name) return false;
+    return true;
+}
+
 Symbol var_symbol(Executor& ex, const Expr& e) {
     const Expr::Var* v = e.get_if<Expr::Var>();
     return v ? ex.sym(*v) : kNoSymbol;
@@ -106,12 +115,10 @@ Executor::FunctionFacts Executor::function_facts(const FunctionDecl& f) {
     return facts;
 }
 
-// Cached by the called name (the entry is redone when the name calls
-// another function).
-const Executor::FunctionFacts& Executor::named_function_facts(const FunctionDecl& f, Symbol name) {
+TESVO_NOINLINE const Executor::FunctionFacts& Executor::learn_function_facts(const FunctionDecl& f, Symbol name) {
     if (name >= body_scopes_.size()) body_scopes_.resize(std::max<size_t>(symbols.limit(), size_t(name) + 1));
     FunctionFacts& known = body_scopes_[name];
-    if (known.function != &f) known = function_facts(f);
+    known = function_facts(f);
     return known;
 }
 
@@ -188,22 +195,23 @@ Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> 
 bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
                             const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
                             Value& out) {
-    ArgRelease release{args_, base};
-    struct LentRelease {
-        std::vector<std::pair<Binding*, size_t>>& lent;
-        size_t base;
-        ~LentRelease() { lent.resize(base); }
-    } lent_release{lent_, lent_base};
-    if (depth_exhausted()) return fail(call_depth_error(line));
+    if (depth_exhausted()) {
+        args_.resize(base);
+        lent_.resize(lent_base);
+        return fail(call_depth_error(line));
+    }
     ExecCall frame(*this);
     const bool bound = bind_params(f, base, false, fitted);
     args_.resize(base);
-    if (bound) {
-        for (size_t k = lent_base; k < lent_.size(); ++k) {
-            const auto [b, i] = lent_[k];
-            const Binding* pb = scopes.find_visible(sym(f.params[i].name, f.params[i].sym));
-            if (pb && b->value.same_payload(pb->value)) b->value = Value();
+    if (lent_.size() != lent_base) {
+        if (bound) {
+            for (size_t k = lent_base; k < lent_.size(); ++k) {
+                const auto [b, i] = lent_[k];
+                const Binding* pb = scopes.find_visible(sym(f.params[i].name, f.params[i].sym));
+                if (pb && b->value.same_payload(pb->value)) b->value = Value();
+            }
         }
+        lent_.resize(lent_base);
     }
     const Done d = !bound ? Done::Fail : body_scope ? block(f.body) : list(f.body);
 
@@ -268,8 +276,7 @@ bool Executor::call_struct_method(const Expr::Call& call, Symbol method, Value r
         out = Value();
         return true;
     }
-    // A copy: running the method may add entries to the cache.
-    const MethodEntry m = method_entry(*decl, method);
+    const MethodEntry& m = method_entry(*decl, method);
     if (!m.method) {
         out = Value();
         return true;
@@ -325,9 +332,11 @@ Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view
 // runs when no code of the call can see that variable (it is no top-level
 // variable: a call sees only its own scopes and those), so that the record
 // the method ends with is changed in place rather than copied.
-void Executor::lend_receiver(Symbol receiver_var, const Value& receiver) {
+Binding* Executor::lend_receiver(Symbol receiver_var, const Value& receiver) {
     Binding* b = hidden_local(receiver_var);
-    if (b && b->value.same_payload(receiver)) b->value = Value();
+    if (!b || !b->value.same_payload(receiver)) return nullptr;
+    b->value = Value();
+    return b;
 }
 
 bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
@@ -337,7 +346,9 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
     static const std::vector<FieldDecl> kNoFields;
     const StructDecl* decl = m.owner;
     const std::vector<FieldDecl>& field_decls = decl ? decl->fields : kNoFields;
-    lend_receiver(receiver_var, receiver);
+    // The receiver variable's binding when it lends the record: no code of
+    // the call can reach it, so it is the one written back afterwards.
+    Binding* const lender = lend_receiver(receiver_var, receiver);
     if (receiver_var == sym_self_)
         drop_overwritten_fields(field_decls, [this](const FieldDecl& fd) { return hidden_local(sym(fd.name, fd.sym)); });
     // The receiver's type is the owner's (the name it was found by); only
@@ -346,7 +357,8 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
     if (!decl) unregistered_name = receiver.as_struct().ty;
     const SemaType& self_type = decl ? *m.self_type : struct_type(unregistered_name);
     ExecCall frame(*this);
-    const bool laid_out = decl && has_layout(receiver.as_struct(), *decl);
+    // Every caller found the declaration by the receiver's type name.
+    const bool laid_out = decl && fields_in_declared_order(receiver.as_struct(), *decl);
     // Lent fields: when this call holds the only share of the record and the
     // body never names `self`, nothing can read the record until the fields
     // go back, so they move into their variables (a collection field is then
@@ -418,7 +430,8 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
                 assign_variable(sym(fd.name, fd.sym), f ? *f : Value(), fd.ty);
             }
         }
-        assign_keeping_type(receiver_var, std::move(result));
+        if (lender) lender->value = std::move(result);
+        else assign_keeping_type(receiver_var, std::move(result));
     }
     if (d == Done::Fail) return false;
     if (d == Done::Return) out = std::move(ret_);

@@ -4,6 +4,7 @@
 // caller's locals.
 #pragma once
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -81,11 +82,14 @@ public:
     void declare_variable(std::string_view name, Value value, const SemaType& declared);
     // The innermost visible binding: the current call's scopes, then the
     // top-level scope.
-    const Binding* find_binding(Symbol name) const;
+    const Binding* find_binding(Symbol name) const { return lookup(name); }
     const Binding* find_binding(std::string_view name) const;
     Binding* find_binding_mut(Symbol name) { return const_cast<Binding*>(std::as_const(*this).find_binding(name)); }
     // A copy (shared, copy-on-write) of the visible value; Void when unbound.
-    Value read_variable(Symbol name) const;
+    Value read_variable(Symbol name) const {
+        const Binding* b = lookup(name);
+        return b ? b->value : Value();
+    }
     Value read_variable(std::string_view name) const;
     // Replaces the visible binding's value (its declared type stays), else
     // binds the name with `declared` in the innermost scope.
@@ -205,7 +209,14 @@ private:
     MethodEntry method_facts(const StructDecl* owner, Symbol name, const FunctionDecl* m);
     // The cached entry of a method of `decl` by name (its method null when
     // the struct has none of that name).
-    const MethodEntry& method_entry(const StructDecl& decl, Symbol name);
+    const MethodEntry& method_entry(const StructDecl& decl, Symbol name) {
+        if (last_method_ < methods_.size()) {
+            const MethodEntry& e = methods_[last_method_];
+            if (e.owner == &decl && e.name == name) return e;
+        }
+        return find_method_entry(decl, name);
+    }
+    const MethodEntry& find_method_entry(const StructDecl& decl, Symbol name);
     bool invoke_method(const MethodEntry& m, Value receiver, Symbol receiver_var, const Expr::Call& call,
                        Value& out);
 
@@ -243,7 +254,14 @@ private:
     void open_scope() { push_scope(); }
     void close_scope() { pop_scope(); }
     bool eval_call(const Expr::Call& call, Value& out) { return tesvo::eval_call(*this, call, out); }
-    Value string_literal(const Expr::StringLit& e) { return Value::string(e.value); }
+    // A literal's text is made into a value once and then shared (the text
+    // is compared too: a tree run later may reuse a freed node's address).
+    Value string_literal(const Expr::StringLit& e) {
+        auto it = literals_.find(&e);
+        if (it == literals_.end()) it = literals_.emplace(&e, Value::string(e.value)).first;
+        else if (it->second.as_string() != e.value) it->second = Value::string(e.value);
+        return it->second;
+    }
     bool tracing() const { return false; }
     void trace_statement(const Stmt&, size_t) {}
     void trace_declaration(const std::string&) {}
@@ -274,7 +292,13 @@ private:
     bool depth_exhausted() const;
     // The protocol of a function call on args_[base...]; refs are the written
     // arguments (plain variables are written back).
-    const FunctionFacts& named_function_facts(const FunctionDecl& f, Symbol name);
+    // Cached by the called name (worked out again when the name calls
+    // another function).
+    const FunctionFacts& named_function_facts(const FunctionDecl& f, Symbol name) {
+        if (name < body_scopes_.size() && body_scopes_[name].function == &f) return body_scopes_[name];
+        return learn_function_facts(f, name);
+    }
+    const FunctionFacts& learn_function_facts(const FunctionDecl& f, Symbol name);
     // One bit per written argument that is a plain variable holding a list
     // of the parameter's very Array or Vector type (converted to it when it
     // was stored there), so binding it needs no element-wise check. With
@@ -292,7 +316,7 @@ private:
     // collected back into the receiver variable (kNoSymbol: none).
     bool run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
                     uint64_t line, Value& out);
-    void lend_receiver(Symbol receiver_var, const Value& receiver);
+    Binding* lend_receiver(Symbol receiver_var, const Value& receiver);
     // Binds the parameters from args_[base...] (self skipped for methods):
     // false on a conversion failure, the rest left unbound.
     // `fitted`: one bit per argument position that needs no conversion.
@@ -310,8 +334,12 @@ private:
     std::vector<uint8_t> indexed_;                     // by symbol: 1 function looked up, 2 struct, 3 both
     std::vector<FunctionFacts> body_scopes_;  // by the called name's symbol
     const StructDecl* last_struct_ = nullptr;
-    std::vector<MethodEntry> methods_;  // methods looked up so far
+    // Methods looked up so far; a deque, so an entry stays where it is
+    // while the method runs and others are added.
+    std::deque<MethodEntry> methods_;
+    size_t last_method_ = 0;  // the position of the entry found last
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
+    std::unordered_map<const Expr::StringLit*, Value> literals_;
     std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left
     std::vector<std::pair<Binding*, size_t>> lent_;      // caller binding, argument position
     std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;
