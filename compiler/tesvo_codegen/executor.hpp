@@ -198,7 +198,6 @@ private:
         const FunctionDecl* method;
         bool own_scope = false;
         bool uses_self = false;          // the body names `self`
-        bool collection_params = false;  // some parameter other than self has a collection type
         bool unique_fields = false;      // no two fields of the owner share a name
         size_t arity = 0;                // parameters other than self
         const SemaType* self_type = nullptr;
@@ -254,12 +253,13 @@ private:
     void open_scope() { push_scope(); }
     void close_scope() { pop_scope(); }
     bool eval_call(const Expr::Call& call, Value& out) { return tesvo::eval_call(*this, call, out); }
-    // A literal's text is made into a value once and then shared (the text
-    // is compared too: a tree run later may reuse a freed node's address).
+    // During a run a literal's text is made into a value once and then
+    // shared (the run's trees live until it ends; trees evaluated outside a
+    // run may go sooner, and a new one could take a freed node's address).
     Value string_literal(const Expr::StringLit& e) {
+        if (!running_) return Value::string(e.value);
         auto it = literals_.find(&e);
         if (it == literals_.end()) it = literals_.emplace(&e, Value::string(e.value)).first;
-        else if (it->second.as_string() != e.value) it->second = Value::string(e.value);
         return it->second;
     }
     bool tracing() const { return false; }
@@ -299,28 +299,24 @@ private:
         return learn_function_facts(f, name);
     }
     const FunctionFacts& learn_function_facts(const FunctionDecl& f, Symbol name);
-    // One bit per written argument that is a plain variable holding a list
-    // of the parameter's very Array or Vector type (converted to it when it
-    // was stored there), so binding it needs no element-wise check. With
-    // `lend`, the caller's local bindings of collection arguments are noted
-    // in lent_ as well.
-    uint64_t fitted_args(const std::vector<Param>& params, bool skip_self, const std::vector<Expr>& args,
-                         size_t base, bool lend);
+    // Notes in lent_ the caller's local bindings of the written arguments
+    // that are plain variables holding a collection for a collection
+    // parameter (args_ from `base` on holds the values).
+    void note_lent_args(const std::vector<Param>& params, const std::vector<Expr>& args, size_t base);
     // lent_ from `lent_base` on: caller bindings whose collections the call
     // takes over once its parameters are bound.
     bool run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
+                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line,
                       Value& out);
     Binding* hidden_local(Symbol s);
     // A method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable (kNoSymbol: none).
-    bool run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
-                    uint64_t line, Value& out);
+    bool run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t line,
+                    Value& out);
     Binding* lend_receiver(Symbol receiver_var, const Value& receiver);
     // Binds the parameters from args_[base...] (self skipped for methods):
     // false on a conversion failure, the rest left unbound.
-    // `fitted`: one bit per argument position that needs no conversion.
-    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted);
+    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self);
     Symbol ctor_temp_symbol(const StructDecl& decl, const Expr::Call& call);
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
@@ -339,7 +335,8 @@ private:
     std::deque<MethodEntry> methods_;
     size_t last_method_ = 0;  // the position of the entry found last
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
-    std::unordered_map<const Expr::StringLit*, Value> literals_;
+    std::unordered_map<const Expr::StringLit*, Value> literals_;  // while running_
+    bool running_ = false;  // inside run()
     std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left
     std::vector<std::pair<Binding*, size_t>> lent_;      // caller binding, argument position
     std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;

@@ -47,6 +47,7 @@ void Executor::register_declarations(const std::vector<Program>& programs) {
 void Executor::run(const std::vector<Program>& programs) {
     if (programs.empty()) return;
     bind_symbols(symbols, programs.front().statements);
+    running_ = true;
     push_scope();
     std::optional<RuntimeError> failure;
     for (const Stmt& s : programs.front().statements) {
@@ -59,6 +60,8 @@ void Executor::run(const std::vector<Program>& programs) {
     }
     ret_ = Value();
     pop_scope();
+    running_ = false;
+    literals_.clear();
     if (failure) errors.push_back(uncaught_report_line(*failure));
 }
 
