@@ -3,11 +3,13 @@
 // function; any other name (its arguments run, the call gives Void); a module
 // function; a method on a value; any other callee (it and the arguments run).
 #include "tesvo_codegen/builtins.hpp"
+#include "tesvo_codegen/executor_internal.hpp"
 
 #include <algorithm>
 
 #include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_runtime/arith.hpp"
+#include "tesvo_runtime/call_protocol.hpp"
 #include "tesvo_runtime/convert.hpp"
 #include "tesvo_runtime/text.hpp"
 
@@ -29,6 +31,21 @@ template <class T>
 T& slot_for(std::vector<T>& table, const Interner& names, Symbol s) {
     if (s >= table.size()) table.resize(std::max<size_t>(names.limit(), size_t(s) + 1), T{});
     return table[s];
+}
+
+// The list methods whose only change is storing their arguments (an index
+// among them is stored nowhere, which at worst forgets a fact), reordering
+// or dropping elements.
+bool stores_only_arguments(MethodName m) {
+    switch (m) {
+        case MethodName::Add: case MethodName::Agregar: case MethodName::Push: case MethodName::Apilar:
+        case MethodName::Insert: case MethodName::Insertar: case MethodName::Set: case MethodName::Asignar:
+        case MethodName::Sort: case MethodName::Ordenar: case MethodName::Reverse: case MethodName::Invertir:
+        case MethodName::Pop: case MethodName::Extraer: case MethodName::Remove: case MethodName::Eliminar:
+        case MethodName::Clear: case MethodName::Limpiar:
+            return true;
+        default: return false;
+    }
 }
 
 // Evaluates every argument, dropping the values; false on the first error.
@@ -124,11 +141,16 @@ bool call_module(Executor& ex, int module, const Expr::Member& callee, const std
 
 bool call_on_value(Executor& ex, const Expr::Member& callee, const Expr::Call& call, Value& out) {
     Symbol receiver_var = kNoSymbol;
+    // The receiver variable's binding: the arguments can change its value
+    // but never which binding the name means (they open no scope of the
+    // caller's), so it is the one a changing method stores into.
+    Binding* holder = nullptr;
     Value receiver;
     const Expr::Var* var = callee.target ? callee.target->get_if<Expr::Var>() : nullptr;
     if (var) {
         receiver_var = ex.sym(*var);
-        receiver = ex.read_variable(receiver_var);
+        holder = ex.find_binding_mut(receiver_var);
+        if (holder) receiver = holder->value;
     } else if (callee.target && !ex.eval(*callee.target, receiver)) {
         return false;
     }
@@ -137,8 +159,18 @@ bool call_on_value(Executor& ex, const Expr::Member& callee, const Expr::Call& c
         ArgValues list(ex.builtin_calls);
         if (!list.eval(ex, call.args)) return false;
         const MethodName m = ex.builtin_calls.method(ex.symbols, method);
-        return ex.take(call_collection_method(ex, std::move(receiver), receiver_var, m, list.values, call.span.line),
-                       out);
+        // What the elements of a list were found to fit stays true after a
+        // method that only stores its arguments, reorders or drops elements,
+        // when the arguments fit too (a vector grown by add and handed to a
+        // call after each is then checked once).
+        // Only on the in-place path: the binding still holds the receiver.
+        const bool keeps = holder && receiver.is_list() && holder->value.same_payload(receiver) &&
+                           stores_only_arguments(m);
+        const uint32_t facts = keeps ? element_facts_after_storing(receiver, list.values) : 0;
+        Result<Value> r = call_collection_method(std::move(receiver), holder, m, list.values, call.span.line, *ex.out,
+                                                 MethodSet::Extended);
+        if (facts && r.ok()) note_element_facts(holder->value, facts);
+        return ex.take(std::move(r), out);
     }
     if (receiver.is(ValueKind::Struct))
         return ex.call_struct_method(call, method, std::move(receiver), receiver_var, out);

@@ -15,14 +15,26 @@ namespace tesvo {
 
 namespace {
 
+// Drops the values above `base` (a call has few: popping them beats resize).
+void drop_to(std::vector<Value>& values, size_t base) {
+    while (values.size() > base) values.pop_back();
+}
+
 // Drops the argument values above `base` on every way out.
 struct ArgRelease {
     std::vector<Value>& args;
     size_t base;
-    ~ArgRelease() {
-        if (args.size() > base) args.resize(base);
-    }
+    ~ArgRelease() { drop_to(args, base); }
 };
+
+// has_layout for a record already known to be of the declaration's type:
+// exactly the declared fields, in order.
+bool fields_in_declared_order(const StructVal& s, const StructDecl& decl) {
+    if (s.fields.size() != decl.fields.size()) return false;
+    for (size_t k = 0; k < s.fields.size(); ++k)
+        if (s.fields[k].first != decl.fields[k].name) return false;
+    return true;
+}
 
 Symbol var_symbol(Executor& ex, const Expr& e) {
     const Expr::Var* v = e.get_if<Expr::Var>();
@@ -38,7 +50,7 @@ bool Executor::push_args(const std::vector<Expr>& args) {
     for (const Expr& a : args) {
         Value v;
         if (!eval(a, v)) {
-            args_.resize(base);
+            drop_to(args_, base);
             return false;
         }
         args_.push_back(std::move(v));
@@ -61,7 +73,7 @@ TESVO_NOINLINE bool Executor::eval_declared(const ExprPtr& e, uint64_t line, Val
     return ok;
 }
 
-bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted) {
+bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self) {
     size_t k = base;
     const size_t end = args_.size();
     for (const Param& p : f.params) {
@@ -69,10 +81,8 @@ bool Executor::bind_params(const FunctionDecl& f, size_t base, bool skip_self, u
         if (skip_self && s == sym_self_) continue;
         Value v;
         if (k < end) {
-            const size_t pos = k - base;
             v = std::move(args_[k++]);
-            const bool fits = pos < 64 && ((fitted >> pos) & 1);
-            if (!fits && !coerce_into(v, p.ty)) return false;
+            if (!coerce_into(v, p.ty)) return false;
         }
         declare(s, std::move(v), &p.ty);
     }
@@ -106,104 +116,48 @@ Executor::FunctionFacts Executor::function_facts(const FunctionDecl& f) {
     return facts;
 }
 
-// Cached by the called name (the entry is redone when the name calls
-// another function).
-const Executor::FunctionFacts& Executor::named_function_facts(const FunctionDecl& f, Symbol name) {
+TESVO_NOINLINE const Executor::FunctionFacts& Executor::learn_function_facts(const FunctionDecl& f, Symbol name) {
     if (name >= body_scopes_.size()) body_scopes_.resize(std::max<size_t>(symbols.limit(), size_t(name) + 1));
     FunctionFacts& known = body_scopes_[name];
-    if (known.function != &f) known = function_facts(f);
+    known = function_facts(f);
     return known;
 }
 
-uint64_t Executor::fitted_args(const std::vector<Param>& params, bool skip_self, const std::vector<Expr>& args,
-                               size_t base, bool lend) {
-    uint64_t fitted = 0;
-    size_t i = 0;  // the written argument
-    for (const Param& p : params) {
-        if (i >= args.size()) break;
-        if (skip_self && sym(p.name, p.sym) == sym_self_) continue;
-        const size_t pos = i++;
-        const SemaType& t = p.ty;
-        if (!is_collection(t.kind) || !is_collection(args_[base + pos])) continue;
+void Executor::note_lent_args(const std::vector<Param>& params, const std::vector<Expr>& args, size_t base) {
+    const size_t n = std::min(params.size(), args.size());
+    for (size_t pos = 0; pos < n; ++pos) {
+        if (!is_collection(params[pos].ty.kind) || !is_collection(args_[base + pos])) continue;
         const Expr::Var* v = args[pos].get_if<Expr::Var>();
         if (!v) continue;
-        const Symbol s = sym(*v);
-        const Binding* seen = lookup(s);
-        if (!seen || !seen->value.same_payload(args_[base + pos])) continue;
-        if (pos < 64 && (t.is(TypeKind::Vector) || t.is(TypeKind::Array)) && seen->declared.type() == t)
-            fitted |= uint64_t{1} << pos;
-        if (!lend) continue;
-        if (Binding* b = hidden_local(s)) lent_.emplace_back(b, pos);
+        Binding* b = hidden_local(sym(*v));
+        if (b && b->value.same_payload(args_[base + pos])) lent_.emplace_back(b, pos);
     }
-    return fitted;
-}
-
-bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out) {
-    const Expr::Var* callee = call.callee ? call.callee->get_if<Expr::Var>() : nullptr;
-    if (callee) return call_named_function(f, sym(*callee), call, out);
-    const FunctionFacts facts = function_facts(f);
-    const size_t base = args_.size();
-    if (!push_args(call.args)) return false;
-    if (!push_defaults(f, call.args.size(), false, call.span.line)) {
-        args_.resize(base);
-        return false;
-    }
-    const size_t lent_base = lent_.size();
-    const uint64_t fitted = facts.collection_params ? fitted_args(f.params, false, call.args, base, true) : 0;
-    return run_function(f, facts.own_scope, base, &call.args, nullptr, lent_base, fitted, call.span.line, out);
-}
-
-bool Executor::call_named_function(const FunctionDecl& f, Symbol name, const Expr::Call& call, Value& out) {
-    const FunctionFacts facts = named_function_facts(f, name);
-    const size_t base = args_.size();
-    if (!push_args(call.args)) return false;
-    if (call.args.size() < f.params.size() && !push_defaults(f, call.args.size(), false, call.span.line)) {
-        args_.resize(base);
-        return false;
-    }
-    // Collections given as plain local variables to collection parameters:
-    // the caller's share is dropped once the parameters are bound (the
-    // callee cannot see those variables, and the write-back returns them),
-    // so the callee changes them without copying.
-    const size_t lent_base = lent_.size();
-    const uint64_t fitted = facts.collection_params ? fitted_args(f.params, false, call.args, base, true) : 0;
-    return run_function(f, facts.own_scope, base, &call.args, nullptr, lent_base, fitted, call.span.line, out);
-}
-
-Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> args,
-                                      const std::vector<Symbol>& arg_refs, uint64_t line) {
-    const size_t base = args_.size();
-    ArgRelease release{args_, base};
-    for (Value& v : args) args_.push_back(std::move(v));
-    Value out;
-    if (!run_function(f, function_facts(f).own_scope, base, nullptr, &arg_refs, lent_.size(), 0, line, out))
-        return std::move(error_);
-    return out;
 }
 
 // args_ from `base` on holds the argument values (the written ones, then
 // the defaults); lent_ from `lent_base` on, the caller bindings whose
 // collections the call takes over once its parameters are bound. Both are
 // back at those sizes on every way out.
-bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                            const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
+TESVO_ALWAYS_INLINE bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
+                            const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line,
                             Value& out) {
-    ArgRelease release{args_, base};
-    struct LentRelease {
-        std::vector<std::pair<Binding*, size_t>>& lent;
-        size_t base;
-        ~LentRelease() { lent.resize(base); }
-    } lent_release{lent_, lent_base};
-    if (depth_exhausted()) return fail(call_depth_error(line));
+    if (depth_exhausted()) {
+        drop_to(args_, base);
+        lent_.resize(lent_base);
+        return fail(call_depth_error(line));
+    }
     ExecCall frame(*this);
-    const bool bound = bind_params(f, base, false, fitted);
-    args_.resize(base);
-    if (bound) {
-        for (size_t k = lent_base; k < lent_.size(); ++k) {
-            const auto [b, i] = lent_[k];
-            const Binding* pb = scopes.find_visible(sym(f.params[i].name, f.params[i].sym));
-            if (pb && b->value.same_payload(pb->value)) b->value = Value();
+    const bool bound = bind_params(f, base, false);
+    drop_to(args_, base);
+    if (lent_.size() != lent_base) {
+        if (bound) {
+            for (size_t k = lent_base; k < lent_.size(); ++k) {
+                const auto [b, i] = lent_[k];
+                const Binding* pb = scopes.find_visible(sym(f.params[i].name, f.params[i].sym));
+                if (pb && b->value.same_payload(pb->value)) b->value = Value();
+            }
         }
+        lent_.resize(lent_base);
     }
     const Done d = !bound ? Done::Fail : body_scope ? block(f.body) : list(f.body);
 
@@ -231,6 +185,49 @@ bool Executor::run_function(const FunctionDecl& f, bool body_scope, size_t base,
     return true;
 }
 
+bool Executor::call_user_function(const FunctionDecl& f, const Expr::Call& call, Value& out) {
+    const Expr::Var* callee = call.callee ? call.callee->get_if<Expr::Var>() : nullptr;
+    if (callee) return call_named_function(f, sym(*callee), call, out);
+    const FunctionFacts facts = function_facts(f);
+    const size_t base = args_.size();
+    if (!push_args(call.args)) return false;
+    if (!push_defaults(f, call.args.size(), false, call.span.line)) {
+        drop_to(args_, base);
+        return false;
+    }
+    const size_t lent_base = lent_.size();
+    if (facts.collection_params) note_lent_args(f.params, call.args, base);
+    return run_function(f, facts.own_scope, base, &call.args, nullptr, lent_base, call.span.line, out);
+}
+
+bool Executor::call_named_function(const FunctionDecl& f, Symbol name, const Expr::Call& call, Value& out) {
+    const FunctionFacts facts = named_function_facts(f, name);
+    const size_t base = args_.size();
+    if (!push_args(call.args)) return false;
+    if (call.args.size() < f.params.size() && !push_defaults(f, call.args.size(), false, call.span.line)) {
+        drop_to(args_, base);
+        return false;
+    }
+    // Collections given as plain local variables to collection parameters:
+    // the caller's share is dropped once the parameters are bound (the
+    // callee cannot see those variables, and the write-back returns them),
+    // so the callee changes them without copying.
+    const size_t lent_base = lent_.size();
+    if (facts.collection_params) note_lent_args(f.params, call.args, base);
+    return run_function(f, facts.own_scope, base, &call.args, nullptr, lent_base, call.span.line, out);
+}
+
+Result<Value> Executor::call_function(const FunctionDecl& f, std::vector<Value> args,
+                                      const std::vector<Symbol>& arg_refs, uint64_t line) {
+    const size_t base = args_.size();
+    ArgRelease release{args_, base};
+    for (Value& v : args) args_.push_back(std::move(v));
+    Value out;
+    if (!run_function(f, function_facts(f).own_scope, base, nullptr, &arg_refs, lent_.size(), line, out))
+        return std::move(error_);
+    return out;
+}
+
 // ---- methods -------------------------------------------------------------------------------
 
 const SemaType& Executor::struct_type(const std::string& name) {
@@ -253,11 +250,8 @@ Executor::MethodEntry Executor::method_facts(const StructDecl* owner, Symbol nam
     static const std::vector<FieldDecl> kNoFields;
     e.own_scope = body_needs_own_scope(symbols, *m, owner ? &owner->fields : &kNoFields, sym_self_);
     e.uses_self = mentions_variable(symbols, m->body, sym_self_);
-    for (const Param& p : m->params) {
-        if (sym(p.name, p.sym) == sym_self_) continue;
-        ++e.arity;
-        e.collection_params = e.collection_params || is_collection(p.ty.kind);
-    }
+    for (const Param& p : m->params)
+        if (sym(p.name, p.sym) != sym_self_) ++e.arity;
     return e;
 }
 
@@ -268,8 +262,7 @@ bool Executor::call_struct_method(const Expr::Call& call, Symbol method, Value r
         out = Value();
         return true;
     }
-    // A copy: running the method may add entries to the cache.
-    const MethodEntry m = method_entry(*decl, method);
+    const MethodEntry& m = method_entry(*decl, method);
     if (!m.method) {
         out = Value();
         return true;
@@ -293,16 +286,15 @@ bool Executor::invoke_method(const MethodEntry& m, Value receiver, Symbol receiv
     const size_t base = args_.size();
     if (!push_args(call.args)) return false;
     if (call.args.size() < m.arity && !push_defaults(*m.method, call.args.size(), true, call.span.line)) {
-        args_.resize(base);
+        drop_to(args_, base);
         return false;
     }
     if (!receiver.is(ValueKind::Struct)) {
-        args_.resize(base);
+        drop_to(args_, base);
         out = Value();
         return true;
     }
-    const uint64_t fitted = m.collection_params ? fitted_args(m.method->params, true, call.args, base, false) : 0;
-    return run_method(m, std::move(receiver), receiver_var, base, fitted, call.span.line, out);
+    return run_method(m, std::move(receiver), receiver_var, base, call.span.line, out);
 }
 
 Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view struct_name,
@@ -315,8 +307,7 @@ Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view
     const StructDecl* decl = find_struct(name);
     const MethodEntry m = method_facts(decl, sym(method.name), &method);
     Value out;
-    if (!run_method(m, Value::structure(std::move(name), std::move(receiver_fields)), receiver_var, base, 0, line,
-                    out))
+    if (!run_method(m, Value::structure(std::move(name), std::move(receiver_fields)), receiver_var, base, line, out))
         return std::move(error_);
     return out;
 }
@@ -325,19 +316,23 @@ Result<Value> Executor::call_method(const FunctionDecl& method, std::string_view
 // runs when no code of the call can see that variable (it is no top-level
 // variable: a call sees only its own scopes and those), so that the record
 // the method ends with is changed in place rather than copied.
-void Executor::lend_receiver(Symbol receiver_var, const Value& receiver) {
+Binding* Executor::lend_receiver(Symbol receiver_var, const Value& receiver) {
     Binding* b = hidden_local(receiver_var);
-    if (b && b->value.same_payload(receiver)) b->value = Value();
+    if (!b || !b->value.same_payload(receiver)) return nullptr;
+    b->value = Value();
+    return b;
 }
 
-bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
-                          uint64_t line, Value& out) {
+bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t line,
+                          Value& out) {
     ArgRelease release{args_, base};
     if (depth_exhausted()) return fail(call_depth_error(line));
     static const std::vector<FieldDecl> kNoFields;
     const StructDecl* decl = m.owner;
     const std::vector<FieldDecl>& field_decls = decl ? decl->fields : kNoFields;
-    lend_receiver(receiver_var, receiver);
+    // The receiver variable's binding when it lends the record: no code of
+    // the call can reach it, so it is the one written back afterwards.
+    Binding* const lender = lend_receiver(receiver_var, receiver);
     if (receiver_var == sym_self_)
         drop_overwritten_fields(field_decls, [this](const FieldDecl& fd) { return hidden_local(sym(fd.name, fd.sym)); });
     // The receiver's type is the owner's (the name it was found by); only
@@ -346,7 +341,8 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
     if (!decl) unregistered_name = receiver.as_struct().ty;
     const SemaType& self_type = decl ? *m.self_type : struct_type(unregistered_name);
     ExecCall frame(*this);
-    const bool laid_out = decl && has_layout(receiver.as_struct(), *decl);
+    // Every caller found the declaration by the receiver's type name.
+    const bool laid_out = decl && fields_in_declared_order(receiver.as_struct(), *decl);
     // Lent fields: when this call holds the only share of the record and the
     // body never names `self`, nothing can read the record until the fields
     // go back, so they move into their variables (a collection field is then
@@ -369,8 +365,8 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
     }
     // The call's scope stays open until frame.close(), and so does this binding.
     Binding& self = declare(sym_self_, std::move(receiver), &self_type);
-    const bool bound = bind_params(*m.method, base, true, fitted);
-    args_.resize(base);
+    const bool bound = bind_params(*m.method, base, true);
+    drop_to(args_, base);
     const Done d = !bound ? Done::Fail : m.own_scope ? block(m.method->body) : list(m.method->body);
 
     // The field variables as the method left them, in a record of the
@@ -418,7 +414,8 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
                 assign_variable(sym(fd.name, fd.sym), f ? *f : Value(), fd.ty);
             }
         }
-        assign_keeping_type(receiver_var, std::move(result));
+        if (lender) lender->value = std::move(result);
+        else assign_keeping_type(receiver_var, std::move(result));
     }
     if (d == Done::Fail) return false;
     if (d == Done::Return) out = std::move(ret_);
@@ -476,7 +473,7 @@ bool Executor::construct_struct(const StructDecl& decl, const Expr::Call& call, 
     if (!push_defaults(*init, call.args.size(), true, line)) return false;
     Value ignored;
     const MethodEntry m = method_entry(decl, sym_init_);
-    if (!run_method(m, Value::structure(decl.name, fields), temp, base, 0, line, ignored)) return false;
+    if (!run_method(m, Value::structure(decl.name, fields), temp, base, line, ignored)) return false;
     Value made = read_variable(temp);
     if (made.is(ValueKind::Struct)) fields = made.as_struct().fields;
     out = Value::structure(decl.name, std::move(fields));

@@ -21,7 +21,7 @@ RuntimeError fixed_length_error(uint64_t expected, size_t got) {
 
 // Whether every element already has the form the conversion would give it
 // (no Void, each fitting E), so the list can be kept as it is.
-bool elements_fit(const std::vector<Value>& items, const SemaType& elem);
+bool elements_fit(const Value& list, const SemaType& elem);
 
 // Values that convert_to_declared_type returns unchanged without building
 // anything; lists are checked element by element.
@@ -40,10 +40,9 @@ bool fits(const Value& v, const SemaType& declared) {
         case TypeKind::Void: case TypeKind::Auto: case TypeKind::Unknown: case TypeKind::Struct:
         case TypeKind::ErrorType:
             return true;
-        case TypeKind::Vector: return v.is(ValueKind::Vector) && elements_fit(v.as_list(), declared.element());
+        case TypeKind::Vector: return v.is(ValueKind::Vector) && elements_fit(v, declared.element());
         case TypeKind::Array:
-            return v.is(ValueKind::Array) && v.as_list().size() == declared.length &&
-                   elements_fit(v.as_list(), declared.element());
+            return v.is(ValueKind::Array) && v.as_list().size() == declared.length && elements_fit(v, declared.element());
         case TypeKind::Stack: return v.is(ValueKind::Stack);
         case TypeKind::Queue: return v.is(ValueKind::Queue);
         case TypeKind::LinkedList: return v.is(ValueKind::LinkedList);
@@ -56,7 +55,17 @@ bool fits(const Value& v, const SemaType& declared) {
     }
 }
 
-bool elements_fit(const std::vector<Value>& items, const SemaType& elem) {
+// A list's element facts: bit k says every element is non-Void and fits the
+// declared kind k, for the kinds whose fit depends on nothing but the kind
+// (not Array or Vector, whose own elements decide). Noted by the checks
+// below, forgotten by the list's next change.
+uint32_t fact_bit(TypeKind k) {
+    return k == TypeKind::Array || k == TypeKind::Vector ? 0 : uint32_t{1} << static_cast<int>(k);
+}
+
+uint32_t& element_facts(const Value& list) { return ValueInternals::box<detail::ListBox>(list)->element_facts; }
+
+bool elements_fit(const Value& list, const SemaType& elem) {
     switch (elem.kind) {
         case TypeKind::Auto: case TypeKind::Unknown: case TypeKind::Struct: case TypeKind::ErrorType:
         case TypeKind::Void:
@@ -64,8 +73,13 @@ bool elements_fit(const std::vector<Value>& items, const SemaType& elem) {
             return true;
         default: break;
     }
-    for (const Value& e : items)
+    // A list checked before and unchanged since needs no second pass, so a
+    // list handed to a call after call is checked once, not every time.
+    const uint32_t bit = fact_bit(elem.kind);
+    if (element_facts(list) & bit) return true;
+    for (const Value& e : list.as_list())
         if (e.is_void() || !fits(e, elem)) return false;
+    element_facts(list) |= bit;
     return true;
 }
 
@@ -85,6 +99,23 @@ Result<std::vector<Value>> convert_elements(Value list, const SemaType& elem) {
 
 }  // namespace
 
+uint32_t element_facts_after_storing(const Value& list, const std::vector<Value>& stored) {
+    if (!list.is_list()) return 0;
+    uint32_t facts = element_facts(list);
+    for (int k = 0; facts >> k; ++k) {
+        const uint32_t bit = uint32_t{1} << k;
+        if (!(facts & bit)) continue;
+        const SemaType& t = plain_type(static_cast<TypeKind>(k));
+        for (const Value& v : stored)
+            if (v.is_void() || !fits(v, t)) facts &= ~bit;
+    }
+    return facts;
+}
+
+void note_element_facts(const Value& list, uint32_t facts) {
+    if (list.is_list()) element_facts(list) |= facts;
+}
+
 Result<Value> Executor::convert_to_declared_type(Value value, const SemaType& declared) {
     switch (declared.kind) {
         case TypeKind::Array: {
@@ -94,13 +125,13 @@ Result<Value> Executor::convert_to_declared_type(Value value, const SemaType& de
                                           "el arreglo fijo solo puede inicializarse con una lista", 0);
             const size_t n = value.as_list().size();
             if (n != declared.length) return fixed_length_error(declared.length, n);
-            if (elements_fit(value.as_list(), declared.element())) return std::move(value).with_kind(ValueKind::Array);
+            if (elements_fit(value, declared.element())) return std::move(value).with_kind(ValueKind::Array);
             TESVO_TRY(std::vector<Value> items, convert_elements(std::move(value), declared.element()));
             return Value::array(std::move(items));
         }
         case TypeKind::Vector: {
             if (!value.is(ValueKind::Array) && !value.is(ValueKind::Vector)) return Value::empty_of(ValueKind::Vector);
-            if (elements_fit(value.as_list(), declared.element())) return std::move(value).with_kind(ValueKind::Vector);
+            if (elements_fit(value, declared.element())) return std::move(value).with_kind(ValueKind::Vector);
             TESVO_TRY(std::vector<Value> items, convert_elements(std::move(value), declared.element()));
             return Value::vector(std::move(items));
         }

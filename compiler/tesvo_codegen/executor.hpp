@@ -4,6 +4,7 @@
 // caller's locals.
 #pragma once
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -84,11 +85,14 @@ public:
     void declare_variable(std::string_view name, Value value, const SemaType& declared);
     // The innermost visible binding: the current call's scopes, then the
     // top-level scope.
-    const Binding* find_binding(Symbol name) const;
+    const Binding* find_binding(Symbol name) const { return lookup(name); }
     const Binding* find_binding(std::string_view name) const;
     Binding* find_binding_mut(Symbol name) { return const_cast<Binding*>(std::as_const(*this).find_binding(name)); }
     // A copy (shared, copy-on-write) of the visible value; Void when unbound.
-    Value read_variable(Symbol name) const;
+    Value read_variable(Symbol name) const {
+        const Binding* b = lookup(name);
+        return b ? b->value : Value();
+    }
     Value read_variable(std::string_view name) const;
     // Replaces the visible binding's value (its declared type stays), else
     // binds the name with `declared` in the innermost scope.
@@ -201,7 +205,6 @@ private:
         const FunctionDecl* method;
         bool own_scope = false;
         bool uses_self = false;          // the body names `self`
-        bool collection_params = false;  // some parameter other than self has a collection type
         bool unique_fields = false;      // no two fields of the owner share a name
         size_t arity = 0;                // parameters other than self
         const SemaType* self_type = nullptr;
@@ -212,7 +215,14 @@ private:
     MethodEntry method_facts(const StructDecl* owner, Symbol name, const FunctionDecl* m);
     // The cached entry of a method of `decl` by name (its method null when
     // the struct has none of that name).
-    const MethodEntry& method_entry(const StructDecl& decl, Symbol name);
+    const MethodEntry& method_entry(const StructDecl& decl, Symbol name) {
+        if (last_method_ < methods_.size()) {
+            const MethodEntry& e = methods_[last_method_];
+            if (e.owner == &decl && e.name == name) return e;
+        }
+        return find_method_entry(decl, name);
+    }
+    const MethodEntry& find_method_entry(const StructDecl& decl, Symbol name);
     bool invoke_method(const MethodEntry& m, Value receiver, Symbol receiver_var, const Expr::Call& call,
                        Value& out);
 
@@ -250,7 +260,15 @@ private:
     void open_scope() { push_scope(); }
     void close_scope() { pop_scope(); }
     bool eval_call(const Expr::Call& call, Value& out) { return tesvo::eval_call(*this, call, out); }
-    Value string_literal(const Expr::StringLit& e) { return Value::string(e.value); }
+    // During a run a literal's text is made into a value once and then
+    // shared (the run's trees live until it ends; trees evaluated outside a
+    // run may go sooner, and a new one could take a freed node's address).
+    Value string_literal(const Expr::StringLit& e) {
+        if (!running_) return Value::string(e.value);
+        auto it = literals_.find(&e);
+        if (it == literals_.end()) it = literals_.emplace(&e, Value::string(e.value)).first;
+        return it->second;
+    }
     bool tracing() const { return false; }
     void trace_statement(const Stmt&, size_t) {}
     void trace_declaration(const std::string&) {}
@@ -281,29 +299,31 @@ private:
     bool depth_exhausted() const;
     // The protocol of a function call on args_[base...]; refs are the written
     // arguments (plain variables are written back).
-    const FunctionFacts& named_function_facts(const FunctionDecl& f, Symbol name);
-    // One bit per written argument that is a plain variable holding a list
-    // of the parameter's very Array or Vector type (converted to it when it
-    // was stored there), so binding it needs no element-wise check. With
-    // `lend`, the caller's local bindings of collection arguments are noted
-    // in lent_ as well.
-    uint64_t fitted_args(const std::vector<Param>& params, bool skip_self, const std::vector<Expr>& args,
-                         size_t base, bool lend);
+    // Cached by the called name (worked out again when the name calls
+    // another function).
+    const FunctionFacts& named_function_facts(const FunctionDecl& f, Symbol name) {
+        if (name < body_scopes_.size() && body_scopes_[name].function == &f) return body_scopes_[name];
+        return learn_function_facts(f, name);
+    }
+    const FunctionFacts& learn_function_facts(const FunctionDecl& f, Symbol name);
+    // Notes in lent_ the caller's local bindings of the written arguments
+    // that are plain variables holding a collection for a collection
+    // parameter (args_ from `base` on holds the values).
+    void note_lent_args(const std::vector<Param>& params, const std::vector<Expr>& args, size_t base);
     // lent_ from `lent_base` on: caller bindings whose collections the call
     // takes over once its parameters are bound.
     bool run_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t fitted, uint64_t line,
+                      const std::vector<Symbol>* arg_refs, size_t lent_base, uint64_t line,
                       Value& out);
     Binding* hidden_local(Symbol s);
     // A method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable (kNoSymbol: none).
-    bool run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t fitted,
-                    uint64_t line, Value& out);
-    void lend_receiver(Symbol receiver_var, const Value& receiver);
+    bool run_method(const MethodEntry& m, Value receiver, Symbol receiver_var, size_t base, uint64_t line,
+                    Value& out);
+    Binding* lend_receiver(Symbol receiver_var, const Value& receiver);
     // Binds the parameters from args_[base...] (self skipped for methods):
     // false on a conversion failure, the rest left unbound.
-    // `fitted`: one bit per argument position that needs no conversion.
-    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self, uint64_t fitted);
+    bool bind_params(const FunctionDecl& f, size_t base, bool skip_self);
     Symbol ctor_temp_symbol(const StructDecl& decl, const Expr::Call& call);
     // The declared type of `self` for a struct name (kept for the run).
     const SemaType& struct_type(const std::string& name);
@@ -317,8 +337,13 @@ private:
     std::vector<uint8_t> indexed_;                     // by symbol: 1 function looked up, 2 struct, 3 both
     std::vector<FunctionFacts> body_scopes_;  // by the called name's symbol
     const StructDecl* last_struct_ = nullptr;
-    std::vector<MethodEntry> methods_;  // methods looked up so far
+    // Methods looked up so far; a deque, so an entry stays where it is
+    // while the method runs and others are added.
+    std::deque<MethodEntry> methods_;
+    size_t last_method_ = 0;  // the position of the entry found last
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
+    std::unordered_map<const Expr::StringLit*, Value> literals_;  // while running_
+    bool running_ = false;  // inside run()
     std::vector<std::pair<Symbol, Value>> writebacks_;  // of calls being left
     std::vector<std::pair<Binding*, size_t>> lent_;      // caller binding, argument position
     std::vector<std::pair<const std::string*, const SemaType*>> struct_types_;

@@ -63,6 +63,7 @@ void Executor::take_declarations(std::vector<Program>& programs) {
 void Executor::run(const std::vector<Program>& programs) {
     if (programs.empty()) return;
     bind_symbols(symbols, programs.front().statements);
+    running_ = true;
     push_scope();
     std::optional<RuntimeError> failure;
     for (const Stmt& s : programs.front().statements) {
@@ -75,6 +76,8 @@ void Executor::run(const std::vector<Program>& programs) {
     }
     ret_ = Value();
     pop_scope();
+    running_ = false;
+    literals_.clear();
     if (failure) errors.push_back(uncaught_report_line(*failure));
 }
 
@@ -89,16 +92,9 @@ void Executor::declare_variable(std::string_view name, Value value, const SemaTy
     declare_variable(symbols.intern(name), std::move(value), declared);
 }
 
-const Binding* Executor::find_binding(Symbol name) const { return lookup(name); }
-
 const Binding* Executor::find_binding(std::string_view name) const {
     const Symbol s = symbols.find(name);
     return s == kNoSymbol ? nullptr : lookup(s);
-}
-
-Value Executor::read_variable(Symbol name) const {
-    const Binding* b = lookup(name);
-    return b ? b->value : Value();
 }
 
 Value Executor::read_variable(std::string_view name) const {
@@ -213,9 +209,12 @@ const FunctionDecl* Executor::find_method(const StructDecl& decl, Symbol name) {
     return method_entry(decl, name).method;
 }
 
-const Executor::MethodEntry& Executor::method_entry(const StructDecl& decl, Symbol name) {
-    for (const MethodEntry& e : methods_)
-        if (e.owner == &decl && e.name == name) return e;
+const Executor::MethodEntry& Executor::find_method_entry(const StructDecl& decl, Symbol name) {
+    for (size_t k = 0; k < methods_.size(); ++k)
+        if (methods_[k].owner == &decl && methods_[k].name == name) {
+            last_method_ = k;
+            return methods_[k];
+        }
     const FunctionDecl* m = nullptr;
     const std::string& text = symbols.name(name);
     for (const FunctionDecl& f : decl.methods)
@@ -224,6 +223,7 @@ const Executor::MethodEntry& Executor::method_entry(const StructDecl& decl, Symb
             break;
         }
     methods_.push_back(method_facts(&decl, name, m));
+    last_method_ = methods_.size() - 1;
     return methods_.back();
 }
 

@@ -88,7 +88,12 @@ struct StringBox : Box {
     // whenever the text is handed out for change.
     mutable int8_t ascii = -1;
 };
-struct ListBox : Box { std::vector<Value> items; };
+struct ListBox : Box {
+    std::vector<Value> items;
+    // What an executor found true of every element (a bit set of its own),
+    // forgotten whenever the list is handed out for change.
+    mutable uint32_t element_facts = 0;
+};
 struct DequeBox : Box { std::deque<Value> items; };
 struct SetBox : Box { ValueSet items; };
 struct MapBox : Box { ValueMap items; };
@@ -165,7 +170,9 @@ inline std::string& Value::string_mut() {
 inline std::vector<Value>& Value::list_mut() {
     assert(is_list());
     if (u_.p->refs > 1) unshare();
-    return ValueInternals::box<detail::ListBox>(*this)->items;
+    detail::ListBox* box = ValueInternals::box<detail::ListBox>(*this);
+    box->element_facts = 0;
+    return box->items;
 }
 inline std::deque<Value>& Value::deque_mut() {
     assert(is_deque());
