@@ -122,13 +122,11 @@ private:
                          uint64_t line, Value& out);
     bool call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out);
     bool call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line, Value& out);
-    bool call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args, uint64_t line,
-                            Value& out);
+    struct CalleeInfo;
+    bool call_user_function(const CalleeInfo& c, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool push_defaults(const FunctionDecl& f, size_t given, size_t base, uint64_t line);
+    void write_back_args(size_t base);
     bool construct(const StructDecl& d, const Expr::Call& call, uint64_t line, Value& out);
-    // Runs a function whose argument values sit on args_ from `base` on;
-    // collections and structs given as plain variables are written back.
-    bool call_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                       uint64_t line, Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
     // The receiver binding whose fields the method may borrow instead of
@@ -180,10 +178,15 @@ private:
     // What a called name means (classify_callee, cached by symbol).
     struct CalleeInfo {
         bool resolved = false;
-        bool body_scope = false;  // Function: needs_body_scope
+        bool body_scope = false;         // Function: needs_body_scope
+        bool collection_params = false;  // Function: a parameter has a collection type
         CalleeClass callee;
     };
-    CalleeInfo callee_info(Symbol s, const std::string& name);
+    const CalleeInfo& callee_info(Symbol s, const std::string& name) {
+        if (s < callee_cache_.size() && callee_cache_[s].resolved) return callee_cache_[s];
+        return resolve_callee(s, name);
+    }
+    const CalleeInfo& resolve_callee(Symbol s, const std::string& name);
 
     Interpreter& interp_;
     bool trace_;
@@ -195,6 +198,7 @@ private:
 
 
     std::vector<Value> args_;                 // argument values of user calls being made
+    std::vector<std::pair<Symbol, Value>> back_;  // write-backs of a call being left
     uint64_t declared_depth_ = 0;             // defaults and field initialisers being evaluated
     std::vector<Value> field_values_;         // fields of methods being left
     class ArgList;
