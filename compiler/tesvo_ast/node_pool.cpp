@@ -62,7 +62,8 @@ void node_pool_free(void* p, std::size_t size) noexcept {
         return;
     }
 #endif
-    ::operator delete(p, size);
+    static_cast<void>(size);  // the general heap needs no size
+    ::operator delete(p);
 }
 
 }  // namespace tesvo

@@ -1,5 +1,7 @@
 #include "tesvo_ast/types.hpp"
 
+#include <array>
+
 namespace tesvo {
 
 namespace {
@@ -19,6 +21,22 @@ const SemaType& unknown_type() {
     static const SemaType t{TypeKind::Unknown};
     return t;
 }
+// An element type as a shared node. A type with no payload of its own (no
+// name, no length, no element) is one node per kind, made once and shared by
+// every collection of it: a large file names Vector<int> thousands of times.
+// The table is never destroyed, so types that outlive static destruction
+// stay sound.
+std::shared_ptr<const SemaType> shared_element(SemaType&& elem) {
+    if (elem.elem || elem.value || !elem.name.empty() || elem.length != 0)
+        return std::make_shared<const SemaType>(std::move(elem));
+    static const auto* const table = [] {
+        auto* t = new std::array<std::shared_ptr<const SemaType>, kTypeKindCount>();
+        for (int k = 0; k < kTypeKindCount; ++k)
+            (*t)[static_cast<size_t>(k)] = std::make_shared<const SemaType>(static_cast<TypeKind>(k));
+        return t;
+    }();
+    return (*table)[static_cast<size_t>(elem.kind)];
+}
 }  // namespace
 
 SemaType SemaType::structure(std::string name) {
@@ -33,19 +51,19 @@ SemaType SemaType::error_type(std::string name) {
 }
 SemaType SemaType::array(SemaType elem, uint64_t length) {
     SemaType t(TypeKind::Array);
-    t.elem = std::make_shared<const SemaType>(std::move(elem));
+    t.elem = shared_element(std::move(elem));
     t.length = length;
     return t;
 }
 SemaType SemaType::of(TypeKind kind, SemaType elem) {
     SemaType t(kind);
-    t.elem = std::make_shared<const SemaType>(std::move(elem));
+    t.elem = shared_element(std::move(elem));
     return t;
 }
 SemaType SemaType::map(SemaType key, SemaType value) {
     SemaType t(TypeKind::MapType);
-    t.elem = std::make_shared<const SemaType>(std::move(key));
-    t.value = std::make_shared<const SemaType>(std::move(value));
+    t.elem = shared_element(std::move(key));
+    t.value = shared_element(std::move(value));
     return t;
 }
 SemaType::~SemaType() {

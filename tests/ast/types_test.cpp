@@ -32,5 +32,30 @@ TEST(SemaType, DeepChainsCompareCopyAndFreeWithoutRecursion) {
     EXPECT_TRUE(a == c);
 }
 
+// Element types without a payload are one shared node per kind; types with
+// a payload keep their own. Either way the types stay values: freeing one
+// leaves every other intact, and equality reads the contents.
+TEST(SemaType, PlainElementTypesAreSharedAndStayValues) {
+    SemaType v1 = SemaType::of(TypeKind::Vector, TypeKind::Int);
+    SemaType v2 = SemaType::of(TypeKind::Stack, TypeKind::Int);
+    SemaType m = SemaType::map(TypeKind::Int, TypeKind::String);
+    EXPECT_EQ(v1.elem.get(), v2.elem.get());
+    EXPECT_EQ(v1.elem.get(), m.elem.get());
+    EXPECT_NE(m.elem.get(), m.value.get());
+    SemaType s1 = SemaType::of(TypeKind::Vector, SemaType::structure("P"));
+    SemaType s2 = SemaType::of(TypeKind::Vector, SemaType::structure("P"));
+    EXPECT_NE(s1.elem.get(), s2.elem.get());
+    EXPECT_TRUE(s1 == s2);
+    {
+        // A nested chain ending in a shared node frees down to it, not past it.
+        SemaType nested = SemaType::of(TypeKind::Vector, SemaType::of(TypeKind::Vector, TypeKind::Int));
+        EXPECT_EQ(nested.element().elem.get(), v1.elem.get());
+    }
+    EXPECT_EQ(v1.element().kind, TypeKind::Int);
+    EXPECT_EQ(debug_string(v2), "Stack(Int)");
+    EXPECT_EQ(debug_string(m), "MapType(Int, String)");
+    EXPECT_EQ(debug_string(SemaType::array(TypeKind::Double, 2)), "Array(Double, 2)");
+}
+
 }  // namespace
 }  // namespace tesvo
