@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -65,16 +66,23 @@ TextResult read_file_bytes(const fs::path& path) {
         if (S_ISDIR(st.st_mode)) return {{}, system_error_text(EISDIR)};
         return {{}, std::string(kNotRegularFile)};
     }
+    // Read straight into the text, sized from the file's length plus one
+    // byte so that the end is seen without growing; a file that grows while
+    // it is read still comes whole.
     TextResult result;
-    char buffer[1 << 16];
+    std::string& text = result.text;
+    size_t used = 0;
+    text.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1);
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == text.size()) text.resize(text.size() + text.size() / 2 + (1 << 16));
+        ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n > 0) {
-            result.text.append(buffer, static_cast<size_t>(n));
+            used += static_cast<size_t>(n);
         } else if (n == 0) {
+            text.resize(used);
             break;
         } else if (errno != EINTR) {
-            result.text.clear();
+            text.clear();
             result.error = system_error_text(errno);
             break;
         }
@@ -133,6 +141,14 @@ bool is_valid_utf8(std::string_view bytes) {
     size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        // Plain ASCII, most of any source, eight bytes at a time.
+        while (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

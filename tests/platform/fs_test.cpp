@@ -63,6 +63,19 @@ TEST(Utf8Test, ValidAndInvalidSequences) {
     }
 }
 
+TEST(Utf8Test, FaultsAreFoundAtEveryOffsetOfLongAsciiRuns) {
+    // ASCII runs are checked a word at a time: a bad or cut sequence must be
+    // found wherever it falls against the word boundaries.
+    for (size_t at = 0; at < 20; ++at) {
+        std::string text(24, 'x');
+        text[at] = '\x80';
+        EXPECT_FALSE(is_valid_utf8(text)) << "stray byte at " << at;
+        std::string good = std::string(at, 'x') + "\xc3\xb1" + std::string(11, 'y');
+        EXPECT_TRUE(is_valid_utf8(good)) << "two-byte form at " << at;
+        EXPECT_FALSE(is_valid_utf8(std::string(at, 'x') + "\xe2\x80")) << "cut form at the end after " << at;
+    }
+}
+
 TEST(FsTest, CanonicalPathAndItsFailures) {
     TempDir dir;
     fs::path file = dir.write("sub/a.tqs", "x");
@@ -80,6 +93,14 @@ TEST(FsTest, ReadTextFileReportsTheFailure) {
     TempDir dir;
     EXPECT_EQ(read_text_file(dir.write("ok.tes", "hola\n")).text, "hola\n");
     EXPECT_EQ(read_text_file(dir.write("vacio.tes", "")).text, "");
+    // Larger than any read chunk, and not a round size: every byte comes back.
+    std::string big;
+    for (size_t i = 0; i < 300001; ++i) big.push_back(static_cast<char>('a' + i % 26));
+    EXPECT_EQ(read_text_file(dir.write("grande.tes", big)).text, big);
+    // A regular file that claims no length (as /proc's do) is still read whole.
+    TextResult status = read_file_bytes("/proc/self/status");
+    ASSERT_TRUE(status.ok()) << status.error;
+    EXPECT_NE(status.text.find("Name:"), std::string::npos);
 
     TextResult latin1 = read_text_file(dir.write("latin1.tes", "a\xf1o"));
     EXPECT_EQ(latin1.error, "el contenido no es texto UTF-8 válido");
