@@ -85,9 +85,7 @@ int compile_failed(size_t errors, std::ostream& err) {
 // number of errors among them.
 size_t render_all(const std::vector<LoadedModule>& modules, const Checker& checker,
                   std::ostream& err) {
-    std::vector<SourceLines> lines;
-    lines.reserve(modules.size());
-    for (const LoadedModule& module : modules) lines.emplace_back(module.source);
+    const std::vector<SourceLines> lines = diagnostic_lines(modules, checker.diagnostics);
     auto render_own = [&](size_t i) {
         const std::string name = modules[i].path.string();
         for (const Diagnostic& d : modules[i].diagnostics) render_diagnostic(d, lines[i], name, err);
@@ -160,7 +158,8 @@ int compile_and_run(const std::string& path, std::ostream& err) {
     }
 
     Executor executor;
-    executor.register_declarations(c.programs);
+    // The declarations move into the executor: the tree exists once.
+    executor.take_declarations(c.programs);
     ThreadRun run = run_on_worker([&] {
         executor = run_thread_body(std::move(executor), std::move(c.programs));
     });

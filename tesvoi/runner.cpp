@@ -7,6 +7,7 @@
 
 #include "tesvo_ast/diagnostic.hpp"
 #include "tesvo_ast/keep_until_exit.hpp"
+#include "tesvo_ast/module.hpp"
 #include "tesvo_parser/parser.hpp"
 #include "tesvo_platform/fs.hpp"
 #include "tesvo_sema/checker.hpp"
@@ -109,9 +110,7 @@ bool run_file(std::string_view path, bool use_bytecode, bool debug, std::ostream
 
     // Every file's own diagnostics in module order, then the checker's, each
     // against the file it is about.
-    std::vector<SourceLines> lines;
-    lines.reserve(loader.modules.size());
-    for (const LoadedModule& module : loader.modules) lines.emplace_back(module.source);
+    const std::vector<SourceLines> lines = diagnostic_lines(loader.modules, checker.diagnostics);
     size_t errors = 0;
     for (size_t i = 0; i < loader.modules.size(); ++i) {
         const std::string name = loader.modules[i].path.string();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tesvo_ast/box.hpp"
+#include "tesvo_ast/node_pool.hpp"
 #include "tesvo_ast/span.hpp"
 #include "tesvo_ast/types.hpp"
 
@@ -86,6 +87,10 @@ struct Expr {
     template <class T> const T* get_if() const { return std::get_if<T>(&node); }
     size_t index() const { return node.index(); }
     Span span() const;
+
+    // Heap nodes (the children behind ExprPtr) come from the node pool.
+    static void* operator new(std::size_t size) { return node_pool_allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { node_pool_free(p, size); }
 };
 
 struct Stmt;

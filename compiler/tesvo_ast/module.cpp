@@ -3,6 +3,17 @@
 
 namespace tesvo {
 
+std::vector<SourceLines> diagnostic_lines(const std::vector<LoadedModule>& modules,
+                                          const std::vector<Diagnostic>& extra) {
+    std::vector<SourceLines> lines;
+    bool any = !extra.empty();
+    for (const LoadedModule& m : modules) any = any || !m.diagnostics.empty();
+    if (!any) return lines;
+    lines.reserve(modules.size());
+    for (const LoadedModule& m : modules) lines.emplace_back(m.source);
+    return lines;
+}
+
 std::vector<Program> collect_programs(const std::vector<LoadedModule>& modules) {
     std::vector<Program> out;
     out.reserve(modules.size());

@@ -17,6 +17,13 @@ struct LoadedModule {
     std::vector<Diagnostic> diagnostics;  // the lexer's, then the parser's
 };
 
+// The line index of each module's source, for rendering diagnostics against
+// it. A run without diagnostics (the usual case) needs none, so an index is
+// built only when some module or `extra` has a diagnostic to show; otherwise
+// the list is empty.
+std::vector<SourceLines> diagnostic_lines(const std::vector<LoadedModule>& modules,
+                                          const std::vector<Diagnostic>& extra);
+
 std::vector<Program> collect_programs(const std::vector<LoadedModule>& modules);
 // The programs moved out of the modules, in module order; each module keeps
 // its path, source and diagnostics and is left an empty program. A loader

@@ -50,7 +50,10 @@ SemaType SemaType::map(SemaType key, SemaType value) {
 }
 SemaType::~SemaType() {
     // A declaration with many dimensions nests its element types as deeply;
-    // free the chain node by node instead of recursing through it.
+    // free the chain node by node instead of recursing through it. Most
+    // types have no element at all (the checker makes and drops them by
+    // the hundred thousand).
+    if (!elem) return;
     std::shared_ptr<const SemaType> e = std::move(elem);
     while (e && e.use_count() == 1) {
         std::shared_ptr<const SemaType> next = std::move(const_cast<SemaType&>(*e).elem);

@@ -69,6 +69,9 @@ public:
     // Refills functions and structs: the first declaration of a name wins
     // (entry program first, then the imports in load order).
     void register_declarations(const std::vector<Program>& programs);
+    // The same, moving the declarations out of `programs` instead of copying
+    // them; the programs keep their top-level statements, for run.
+    void take_declarations(std::vector<Program>& programs);
     // Runs the first program's top-level statements in a fresh top-level
     // scope; an uncaught error becomes one line in `errors`.
     void run(const std::vector<Program>& programs);
@@ -185,6 +188,10 @@ public:
     bool in_call() const { return scopes.active_calls() > 0; }
 
 private:
+    // register_declarations (copies) and take_declarations (moves).
+    template <class Programs>
+    void fill_declarations(Programs& programs);
+
     // What a call needs to know about a function, worked out once.
     struct FunctionFacts {
         const FunctionDecl* function = nullptr;  // the function these facts are for

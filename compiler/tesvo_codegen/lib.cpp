@@ -25,10 +25,11 @@ Executor::~Executor() = default;
 
 // ---- declarations and run ------------------------------------------------------------
 
-void Executor::register_declarations(const std::vector<Program>& programs) {
-    // Names are interned first, so the copies carry this executor's ids
-    // whatever ran the trees before.
-    bind_symbols(symbols, programs);
+template <class Programs>
+void Executor::fill_declarations(Programs& programs) {
+    // Names are interned first, so the declarations carry this executor's
+    // ids whatever ran the trees before.
+    bind_symbols(symbols, std::as_const(programs));
     functions.clear();
     structs.clear();
     function_index_.clear();
@@ -37,10 +38,25 @@ void Executor::register_declarations(const std::vector<Program>& programs) {
     body_scopes_.clear();
     methods_.clear();
     last_struct_ = nullptr;
-    for (const Program& p : programs) {
-        for (const StructDecl& s : p.structs) structs.try_emplace(s.name, s);
-        for (const FunctionDecl& f : p.functions) functions.try_emplace(f.name, f);
+    functions.reserve(programs.empty() ? 0 : programs.front().functions.size());
+    for (auto& p : programs) {
+        // A const list is copied from, any other moved from; the
+        // first declaration of a name wins either way.
+        for (auto& s : p.structs) {
+            if (!structs.count(s.name)) structs.emplace(s.name, std::move(s));
+        }
+        for (auto& f : p.functions) {
+            if (!functions.count(f.name)) functions.emplace(f.name, std::move(f));
+        }
     }
+}
+
+void Executor::register_declarations(const std::vector<Program>& programs) {
+    fill_declarations(programs);
+}
+
+void Executor::take_declarations(std::vector<Program>& programs) {
+    fill_declarations(programs);
 }
 
 

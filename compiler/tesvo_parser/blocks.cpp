@@ -6,6 +6,30 @@
 
 namespace tesvo {
 
+namespace {
+
+StmtList& open_list(Parser& p) {
+    if (p.open_list_count == p.open_lists.size()) p.open_lists.push_back(std::make_unique<StmtList>());
+    return *p.open_lists[p.open_list_count++];
+}
+
+}  // namespace
+
+BlockBuffer::BlockBuffer(Parser& p) : p_(p), list_(open_list(p)) {}
+
+BlockBuffer::~BlockBuffer() {
+    list_.clear();
+    --p_.open_list_count;
+}
+
+StmtList BlockBuffer::take() {
+    StmtList out;
+    out.reserve(list_.size());
+    for (Stmt& s : list_) out.push_back(std::move(s));
+    list_.clear();
+    return out;
+}
+
 std::optional<StmtList> parse_block(Parser& p, uint64_t header_line, uint64_t header_column) {
     if (p.check(TokenKind::LBrace)) return parse_brace_block(p);
     if (!p.check(TokenKind::Colon)) {
@@ -13,16 +37,17 @@ std::optional<StmtList> parse_block(Parser& p, uint64_t header_line, uint64_t he
         return std::nullopt;
     }
     p.advance();
-    StmtList body;
+    BlockBuffer buffer(p);
+    StmtList& body = buffer.list();
     const Token& first = p.current();
     if (first.span.line <= header_line) {
         p.report_coded("se esperaba un bloque indentado después de ':'", first.span,
                        ErrorCode::TQ90);
-        return body;
+        return buffer.take();
     }
     if (first.span.column <= header_column) {
         p.report_coded("faltó indentación del bloque", first.span, ErrorCode::TQ90);
-        return body;
+        return buffer.take();
     }
     auto block_ended = [&](const Token& t) {
         return t.kind == TokenKind::Eof ||
@@ -32,31 +57,33 @@ std::optional<StmtList> parse_block(Parser& p, uint64_t header_line, uint64_t he
     if (!guard.ok()) {
         while (!block_ended(p.current())) p.advance();
         p.quiet_here();
-        return body;
+        return buffer.take();
     }
     while (!block_ended(p.current())) read_statement_into(p, body);
-    return body;
+    return buffer.take();
 }
 
 StmtList parse_brace_block(Parser& p) {
-    StmtList body;
     NestingGuard guard(p);
-    if (!guard.ok()) return body;
+    if (!guard.ok()) return StmtList{};
+    BlockBuffer buffer(p);
+    StmtList& body = buffer.list();
     const bool had_brace = p.match_kind(TokenKind::LBrace) != nullptr;
     while (!p.check(TokenKind::RBrace) && !p.at_end()) read_statement_into(p, body);
     if (!p.match_kind(TokenKind::RBrace) && had_brace)
         p.push_expected_error(p.current().span, "'}'", p.current().lexeme);
     if (!had_brace && !body.empty())
         p.report_coded("se esperaba {...}", Span{0, 0, 0}, ErrorCode::TQ90);
-    return body;
+    return buffer.take();
 }
 
 StmtList parse_case_body(Parser& p) {
-    StmtList body;
+    BlockBuffer buffer(p);
+    StmtList& body = buffer.list();
     while (!p.check(TokenKind::KwCase) && !p.check(TokenKind::KwDefault) &&
            !p.check(TokenKind::RBrace) && !p.at_end())
         read_statement_into(p, body);
-    return body;
+    return buffer.take();
 }
 
 }  // namespace tesvo

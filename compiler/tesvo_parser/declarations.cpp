@@ -201,6 +201,7 @@ FunctionDecl parse_function(Parser& p) {
         if (!p.match_kind(TokenKind::Comma)) break;
     }
     p.match_kind(TokenKind::RParen);
+    fn.params.shrink_to_fit();
     if (p.match_kind(TokenKind::Arrow)) {
         if (p.match_kind(TokenKind::KwVoid)) fn.return_ty = SemaType(TypeKind::Void);
         else fn.return_ty = parse_type(p);
@@ -227,6 +228,11 @@ Program parse_program(Parser& p) {
         switch (t.kind) {
             case TokenKind::Eof:
                 program.imports = p.imports;
+                // The lists grew by doubling; a large file would keep up to
+                // half of their storage unused for the whole run.
+                program.functions.shrink_to_fit();
+                program.structs.shrink_to_fit();
+                program.statements.shrink_to_fit();
                 return program;
             case TokenKind::KwVoid:
             case TokenKind::KwFunc:

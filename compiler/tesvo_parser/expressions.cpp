@@ -128,6 +128,7 @@ TESVO_NOINLINE std::vector<Expr> parse_arguments(Parser& p) {
         if (!p.match_kind(TokenKind::Comma)) break;
     }
     p.match_kind(TokenKind::RParen);
+    args.shrink_to_fit();  // three arguments would otherwise hold room for four
     return args;
 }
 

@@ -44,6 +44,12 @@ struct Parser {
     // Scratch stacks of the binary-operator chain, shared by nested chains.
     std::vector<ExprPtr> operand_stack;
     std::vector<PendingOp> op_stack;
+    // Statement lists being read, one per open block: reused from block to
+    // block, so a finished list is moved once into storage of its exact size
+    // instead of growing by doubling (millions of statements otherwise leave
+    // a third of their lists' storage unused).
+    std::vector<std::unique_ptr<StmtList>> open_lists;
+    size_t open_list_count = 0;
 
     // Parses a ready token list; one without a final Eof token gets one.
     explicit Parser(std::vector<Token> toks, uint32_t start_depth = 0);
@@ -137,6 +143,22 @@ public:
 private:
     Parser& p_;
     bool ok_;
+};
+
+// A statement list read through a reused buffer of the parser: statements
+// go into list(), and take() hands them over in a list of their exact size.
+class BlockBuffer {
+public:
+    explicit BlockBuffer(Parser& p);
+    ~BlockBuffer();
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+    StmtList& list() { return list_; }
+    StmtList take();
+
+private:
+    Parser& p_;
+    StmtList& list_;
 };
 
 // Skips one group opened by `open` (payload-free kinds); on a closing mark

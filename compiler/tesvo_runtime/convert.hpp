@@ -1,10 +1,12 @@
 // Conversions of values to named and declared types (cast_to_type,
 // coerce_to_type), default values, empty collections and text-to-number parsing.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tesvo_ast/types.hpp"
@@ -57,24 +59,52 @@ std::optional<float> parse_float_text(std::string_view text);
 // Removes leading and trailing Unicode white space.
 std::string_view trim_unicode_space(std::string_view text);
 
+namespace detail {
+constexpr uint32_t kind_bit(ValueKind k) { return uint32_t{1} << static_cast<int>(k); }
+inline constexpr uint32_t kAllValueKinds = (uint32_t{1} << kValueKindCount) - 1;
+// Per declared kind, the value kinds already_fits takes.
+inline constexpr uint32_t kFits[kTypeKindCount] = {
+    kind_bit(ValueKind::Int),              // Int
+    0, 0, 0, 0, 0, 0,                      // Short .. Float
+    kind_bit(ValueKind::Double),           // Double
+    0, 0,                                  // LongDouble, Char
+    kind_bit(ValueKind::String),           // String
+    kind_bit(ValueKind::Bool),             // Bool
+    kAllValueKinds, kAllValueKinds, kAllValueKinds,  // Void, Auto, Unknown
+    kAllValueKinds, kAllValueKinds,        // Struct, ErrorType
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,          // Array .. Graph
+};
+static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
+// The same with each collection type taking values of its own kind (Array
+// excepted: its length and element types are checked).
+inline constexpr auto kKeeps = [] {
+    std::array<uint32_t, kTypeKindCount> t{};
+    for (int k = 0; k < kTypeKindCount; ++k) t[k] = kFits[k];
+    const std::pair<TypeKind, ValueKind> own[] = {
+        {TypeKind::Vector, ValueKind::Vector}, {TypeKind::Stack, ValueKind::Stack},
+        {TypeKind::Queue, ValueKind::Queue},   {TypeKind::SetType, ValueKind::Set},
+        {TypeKind::MapType, ValueKind::Map},   {TypeKind::LinkedList, ValueKind::LinkedList},
+        {TypeKind::Tree, ValueKind::Tree},     {TypeKind::Trie, ValueKind::Trie},
+        {TypeKind::Graph, ValueKind::Graph},
+    };
+    for (const auto& [ty, vk] : own) t[static_cast<int>(ty)] |= kind_bit(vk);
+    return t;
+}();
+}  // namespace detail
+
 // Values of a declared type that coerce_to_type would return unchanged; the
 // common cases skip the call. One mask of value kinds per declared kind.
+// (tesvoc's own conversion changes collection elements, so this one leaves
+// collections out.)
 inline bool already_fits(const Value& v, const SemaType& declared) {
-    constexpr uint32_t kAll = (uint32_t{1} << kValueKindCount) - 1;
-    constexpr auto bit = [](ValueKind k) { return uint32_t{1} << static_cast<int>(k); };
-    static constexpr uint32_t kFits[kTypeKindCount] = {
-        bit(ValueKind::Int),     // Int
-        0, 0, 0, 0, 0, 0,        // Short .. Float
-        bit(ValueKind::Double),  // Double
-        0, 0,                    // LongDouble, Char
-        bit(ValueKind::String),  // String
-        bit(ValueKind::Bool),    // Bool
-        kAll, kAll, kAll,        // Void, Auto, Unknown
-        kAll, kAll,              // Struct, ErrorType
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Array .. Graph
-    };
-    static_assert(static_cast<int>(TypeKind::Bool) == 11 && static_cast<int>(TypeKind::Graph) == 26);
-    return (kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
+    return (detail::kFits[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
+}
+
+// already_fits, and also a collection under a declared collection type of its
+// own kind: everything coerce_to_type returns unchanged, so a collection
+// parameter or variable of its own type skips the conversion.
+inline bool coerce_keeps(const Value& v, const SemaType& declared) {
+    return (detail::kKeeps[static_cast<int>(declared.kind)] >> static_cast<int>(v.kind())) & 1;
 }
 
 }  // namespace tesvo

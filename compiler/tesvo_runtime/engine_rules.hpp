@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
+#include "tesvo_ast/inline.hpp"
 #include "tesvo_ast/types.hpp"
 #include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
@@ -44,10 +45,24 @@ inline bool compare_doubles_fast(BinaryOp op, double a, double b, Value& acc) {
     }
 }
 
+inline constexpr bool is_comparison(BinaryOp op) { return op >= BinaryOp::Eq && op <= BinaryOp::Ge; }
+
+// The truth of one of the six comparisons (is_comparison) of two numbers read as doubles.
+inline bool compare_doubles(BinaryOp op, double a, double b) {
+    switch (op) {
+        case BinaryOp::Eq: return a == b;
+        case BinaryOp::Ne: return a != b;
+        case BinaryOp::Lt: return a < b;
+        case BinaryOp::Le: return a <= b;
+        case BinaryOp::Gt: return a > b;
+        default: return a >= b;
+    }
+}
+
 // acc = acc op right for two Ints (both must be Int): + - * / % and the
 // comparisons. Arithmetic is done in 64-bit floating point and saturated back,
 // as eval_binary does; division and remainder by zero are left to it.
-inline bool int_binary_fast(BinaryOp op, Value& acc, const Value& right) {
+TESVO_ALWAYS_INLINE bool int_binary_fast(BinaryOp op, Value& acc, const Value& right) {
     const int64_t x = acc.as_int();
     const int64_t y = right.as_int();
     const double a = static_cast<double>(x);

@@ -175,10 +175,54 @@ protected:
         }
         return eval(*e, out);
     }
+    // The truth of a condition (is_true of its value), with comparisons,
+    // `&&`, `||` and `!` worked out without making their Bool values.
+    // `depth` counts left operands entered: past a few, the value path (which
+    // walks long chains without recursing) takes over.
+    bool eval_cond(const Expr& e, bool& truth, unsigned depth = 0);
+    bool eval_cond_opt(const ExprPtr& e, bool& truth, unsigned depth = 0) {
+        if (!e) {
+            truth = false;
+            return true;
+        }
+        return eval_cond(*e, truth, depth);
+    }
     bool eval_unary(const Expr::Unary& e, Value& out);
     bool eval_ternary(const Expr::Ternary& e, Value& out);
     bool eval_binary_chain(const Expr::Binary& top, Value& out);
     bool binary_step(const Expr::Binary& node, Value& acc);
+    // A right operand: a literal into `r`, a variable or an element of one
+    // read in place (`rp` points at it), anything else evaluated into `r`.
+    TESVO_ALWAYS_INLINE bool right_operand(const Expr& re, Value& r, const Value*& rp) {
+        switch (re.index()) {
+            case kIntLit: r = Value::integer(std::get_if<Expr::IntLit>(&re.node)->value); return true;
+            case kDoubleLit: r = Value::float64(std::get_if<Expr::DoubleLit>(&re.node)->value); return true;
+            case kVar: {
+                const Binding* b = self().find_var(self().sym(*std::get_if<Expr::Var>(&re.node)));
+                if (b) rp = &b->value;
+                return true;
+            }
+            case kIndex: return index_operand(*std::get_if<Expr::Index>(&re.node), r, rp);
+            default: return eval(re, r);
+        }
+    }
+    // is_true(acc op *rp) for the pairs that are not two Ints.
+    TESVO_NOINLINE bool compare_slow(BinaryOp op, Value& acc, Value& r, const Value* rp, uint64_t line,
+                                     bool& truth) {
+        if (!combine(op, acc, r, rp, line)) return false;
+        truth = is_true(acc);
+        return true;
+    }
+    // acc = acc op *rp (rp is &r or points at a value nothing changes meanwhile).
+    TESVO_ALWAYS_INLINE bool combine(BinaryOp op, Value& acc, Value& r, const Value* rp, uint64_t line) {
+        if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
+            if (int_binary_fast(op, acc, *rp)) return true;
+        } else if (double_binary_fast(op, acc, *rp) || char_equality_fast(op, acc, *rp)) {
+            return true;
+        }
+        if (rp != &r) r = *rp;
+        return apply_operator(op, acc, std::move(r), line);
+    }
     bool apply_operator(BinaryOp op, Value& acc, Value right, uint64_t line);
     bool eval_input(const Expr::InputCall& e, Value& out);
     bool eval_fstring(const Expr::FString& e, Value& out);
@@ -188,6 +232,9 @@ protected:
     // in `holder`. Valid until the next step that can change a variable.
     bool eval_ref(const Expr& e, Value& holder, const Value*& ref);
     bool index_ref(const Expr::Index& e, Value& holder, const Value*& ref);
+    TESVO_NOINLINE bool index_operand(const Expr::Index& e, Value& holder, const Value*& ref) {
+        return index_ref(e, holder, ref);
+    }
     bool eval_index(const Expr::Index& e, Value& out);
     bool eval_collection(const Expr::CollectionLit& e, Value& out);
 
@@ -210,6 +257,9 @@ private:
     static constexpr size_t kIntLit = kExprKind<Expr::IntLit>;
     static constexpr size_t kDoubleLit = kExprKind<Expr::DoubleLit>;
     static constexpr size_t kVar = kExprKind<Expr::Var>;
+    static constexpr size_t kIndex = kExprKind<Expr::Index>;
+    static constexpr size_t kBinary = kExprKind<Expr::Binary>;
+    static constexpr unsigned kCondDepth = 16;
 
     static const Value& void_value() {
         static const Value v;
@@ -362,9 +412,9 @@ TESVO_NOINLINE typename TreeWalker<W>::Done TreeWalker<W>::exec_if(const Stmt::I
     } link_scopes{self(), links};
     const Stmt::If* s = &first;
     for (;;) {
-        Value c;
-        if (!eval(s->cond, c)) return Done::Fail;
-        if (is_true(c)) return block(s->then_body);
+        bool c = false;
+        if (!eval_cond(s->cond, c)) return Done::Fail;
+        if (c) return block(s->then_body);
         if (!s->else_body) return Done::Normal;
         const StmtList& els = *s->else_body;
         if (els.size() != 1 || !els[0].is<Stmt::If>()) return block(els);
@@ -416,9 +466,9 @@ TESVO_NOINLINE typename TreeWalker<W>::Done TreeWalker<W>::exec_switch(const Stm
 template <class W>
 TESVO_NOINLINE typename TreeWalker<W>::Done TreeWalker<W>::exec_while(const Stmt::While& s) {
     for (;;) {
-        Value c;
-        if (!eval(s.cond, c)) return Done::Fail;
-        if (!is_true(c)) return Done::Normal;
+        bool c = false;
+        if (!eval_cond(s.cond, c)) return Done::Fail;
+        if (!c) return Done::Normal;
         const Done d = block(s.body);
         if (d == Done::Break) return Done::Normal;
         if (d == Done::Return || d == Done::Fail) return d;
@@ -431,9 +481,9 @@ TESVO_NOINLINE typename TreeWalker<W>::Done TreeWalker<W>::exec_do_while(const S
         const Done d = block(s.body);
         if (d == Done::Break) return Done::Normal;
         if (d == Done::Return || d == Done::Fail) return d;
-        Value c;
-        if (!eval(s.cond, c)) return Done::Fail;
-        if (!is_true(c)) return Done::Normal;
+        bool c = false;
+        if (!eval_cond(s.cond, c)) return Done::Fail;
+        if (!c) return Done::Normal;
     }
 }
 
@@ -595,18 +645,69 @@ bool TreeWalker<W>::eval(const Expr& expr, Value& out) {
 
 template <class W>
 TESVO_NOINLINE bool TreeWalker<W>::eval_unary(const Expr::Unary& e, Value& out) {
+    if (e.op == UnaryOp::Not) {
+        bool t = false;
+        if (!eval_cond_opt(e.operand, t)) return false;
+        out = Value::boolean(!t);
+        return true;
+    }
     Value v;
     if (!eval_opt(e.operand, v)) return false;
-    if (e.op == UnaryOp::Not) out = Value::boolean(!is_true(v));
-    else out = value_negate(std::move(v));
+    out = value_negate(std::move(v));
     return true;
 }
 
 template <class W>
 TESVO_NOINLINE bool TreeWalker<W>::eval_ternary(const Expr::Ternary& e, Value& out) {
-    Value c;
-    if (!eval_opt(e.cond, c)) return false;
-    return eval_opt(is_true(c) ? e.then : e.els, out);
+    bool c = false;
+    if (!eval_cond_opt(e.cond, c)) return false;
+    return eval_opt(c ? e.then : e.els, out);
+}
+
+template <class W>
+bool TreeWalker<W>::eval_cond(const Expr& e, bool& truth, unsigned depth) {
+    const Expr::Node& n = e.node;
+    switch (n.index()) {
+        case kExprKind<Expr::BoolLit>: truth = std::get_if<Expr::BoolLit>(&n)->value; return true;
+        case kBinary: {
+            const Expr::Binary& b = *std::get_if<Expr::Binary>(&n);
+            if (!b.left || !b.right || depth >= kCondDepth) break;
+            if (b.op == BinaryOp::And || b.op == BinaryOp::Or) {
+                // A non-bool counts as false; the right side runs only when it decides.
+                bool left = false;
+                if (!eval_cond(*b.left, left, depth + 1)) return false;
+                if (left == (b.op == BinaryOp::Or)) {
+                    truth = left;
+                    return true;
+                }
+                return eval_cond(*b.right, truth, depth);
+            }
+            if (!is_comparison(b.op)) break;
+            Value acc;
+            if (!eval_leaf(*b.left, acc)) return false;
+            Value r;
+            const Value* rp = &r;
+            if (!right_operand(*b.right, r, rp)) return false;
+            if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
+                truth = compare_doubles(b.op, static_cast<double>(acc.as_int()), static_cast<double>(rp->as_int()));
+                return true;
+            }
+            return compare_slow(b.op, acc, r, rp, b.span.line, truth);
+        }
+        case kExprKind<Expr::Unary>: {
+            const Expr::Unary& u = *std::get_if<Expr::Unary>(&n);
+            if (u.op != UnaryOp::Not) break;
+            if (!eval_cond_opt(u.operand, truth, depth)) return false;
+            truth = !truth;
+            return true;
+        }
+        case kExprKind<Expr::Group>: return eval_cond_opt(std::get_if<Expr::Group>(&n)->inner, truth, depth);
+        default: break;
+    }
+    Value v;
+    if (!eval(e, v)) return false;
+    truth = is_true(v);
+    return true;
 }
 
 // `a op b op c ...` nests to the left as deep as the chain is long: walk the
@@ -653,35 +754,16 @@ bool TreeWalker<W>::binary_step(const Expr::Binary& node, Value& acc) {
             acc = Value::boolean(left);
             return true;
         }
-        Value r;
-        if (!eval_opt(node.right, r)) return false;
-        acc = Value::boolean(is_true(r));
+        bool right = false;
+        if (!eval_cond_opt(node.right, right)) return false;
+        acc = Value::boolean(right);
         return true;
     }
-    // A literal or variable operand is read where it is, without a copy.
+    // A literal, a variable or an element of one is read where it is, without a copy.
     Value r;
     const Value* rp = &r;
-    if (const Expr* re = node.right.get()) {
-        switch (re->index()) {
-            case kIntLit: r = Value::integer(std::get_if<Expr::IntLit>(&re->node)->value); break;
-            case kDoubleLit: r = Value::float64(std::get_if<Expr::DoubleLit>(&re->node)->value); break;
-            case kVar: {
-                const Binding* b = self().find_var(self().sym(*std::get_if<Expr::Var>(&re->node)));
-                if (b) rp = &b->value;
-                break;
-            }
-            default:
-                if (!eval(*re, r)) return false;
-                break;
-        }
-    }
-    if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
-        if (int_binary_fast(op, acc, *rp)) return true;
-    } else if (double_binary_fast(op, acc, *rp) || char_equality_fast(op, acc, *rp)) {
-        return true;
-    }
-    if (rp != &r) r = *rp;
-    return apply_operator(op, acc, std::move(r), node.span.line);
+    if (node.right && !right_operand(*node.right, r, rp)) return false;
+    return combine(op, acc, r, rp, node.span.line);
 }
 
 template <class W>

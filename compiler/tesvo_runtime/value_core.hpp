@@ -30,9 +30,15 @@ inline constexpr int kValueKindCount = 19;
 // "Int", "Float", ... "Void" (the debug form's variant names).
 const char* value_kind_name(ValueKind kind);
 
+// One mask test: every copy, move and destruction of a Value asks it.
 inline constexpr bool is_heap_kind(ValueKind k) {
-    return k != ValueKind::Int && k != ValueKind::Float && k != ValueKind::Double &&
-           k != ValueKind::Char && k != ValueKind::Bool && k != ValueKind::Void;
+    constexpr uint32_t kScalars = (uint32_t{1} << static_cast<int>(ValueKind::Int)) |
+                                  (uint32_t{1} << static_cast<int>(ValueKind::Float)) |
+                                  (uint32_t{1} << static_cast<int>(ValueKind::Double)) |
+                                  (uint32_t{1} << static_cast<int>(ValueKind::Char)) |
+                                  (uint32_t{1} << static_cast<int>(ValueKind::Bool)) |
+                                  (uint32_t{1} << static_cast<int>(ValueKind::Void));
+    return ((kScalars >> static_cast<int>(k)) & 1) == 0;
 }
 inline constexpr bool is_numeric_kind(ValueKind k) {
     return k == ValueKind::Int || k == ValueKind::Float || k == ValueKind::Double;

@@ -106,13 +106,19 @@ namespace tesvo {
 
 // An absent index or offset in an operand word or a record.
 inline constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// An instruction without a frame slot (Instruction::slot).
+inline constexpr uint16_t kNoSlot = std::numeric_limits<uint16_t>::max();
 
 struct CompiledCode;
 
 struct Instruction {
     Opcode op = Opcode::Nop;
     uint8_t small = 0;     // BinaryOp, ConsoleOp, InputExpr's prompt, TryStart's has-finally
-    uint16_t spare = 0;
+    // Load and Store in a function's own code: the frame slot of the
+    // variable (one per name of the function, CompiledFunction::slot_count);
+    // kNoSlot elsewhere. The machine keeps the variable's binding there once
+    // found, so later accesses skip the lookup by name. Not shown in any text.
+    uint16_t slot = kNoSlot;
     uint32_t a = 0;
     uint32_t b = 0;
     uint32_t c = 0;
@@ -192,6 +198,7 @@ struct CompiledFunction {
     CompiledCode code;
     std::vector<CompiledParam> params;  // of the declaration, in order
     std::vector<CompiledCode> blocks;   // parameter default blocks
+    uint32_t slot_count = 0;            // frame slots its code's Load and Store use
 };
 
 struct CompiledField {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "tesvo_ast/builtin_names.hpp"
 #include "tesvo_ast/module.hpp"
@@ -339,11 +340,29 @@ CompiledCode compile_body(const StmtList& stmts, Interner& names) {
     return code;
 }
 
+// Gives each variable named by a Load or Store of the body a frame slot,
+// one per name; names past the slot range keep none.
+uint32_t assign_slots(CompiledCode& code) {
+    std::unordered_map<Symbol, uint16_t> slots;
+    for (CodeEntry& e : code.entries) {
+        Instruction& in = e.instruction;
+        if (in.op != Opcode::Load && in.op != Opcode::Store) continue;
+        auto it = slots.find(in.a);
+        if (it == slots.end()) {
+            if (slots.size() >= kNoSlot) continue;
+            it = slots.emplace(in.a, static_cast<uint16_t>(slots.size())).first;
+        }
+        in.slot = it->second;
+    }
+    return static_cast<uint32_t>(slots.size());
+}
+
 CompiledFunction compile_function(const FunctionDecl& f, std::string name, Interner& names) {
     CompiledFunction out;
     out.symbol = names.intern(name);
     out.name = std::move(name);
     out.code = compile_body(f.body, names);
+    out.slot_count = assign_slots(out.code);
     out.params.reserve(f.params.size());
     for (const Param& p : f.params) {
         CompiledParam cp;

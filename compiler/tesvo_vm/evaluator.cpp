@@ -35,7 +35,7 @@ Evaluator::Evaluator(Interpreter& interp, bool trace, std::ostream& err, std::is
 }
 
 Result<Value> Evaluator::coerce_declared(Value value, const SemaType& declared) {
-    if (already_fits(value, declared)) return value;
+    if (coerce_keeps(value, declared)) return value;
     return coerce_to_type(std::move(value), declared, 0);
 }
 
@@ -55,10 +55,13 @@ Status Evaluator::run_statements(const StmtList& statements) {
     return {};
 }
 
-// A literal's text is made into a value once per run and then shared.
-Value Evaluator::string_literal(const Expr::StringLit& e) {
+// A literal's text is made into a value once per run and then shared; the
+// slot in front of the table makes the repeat evaluations a compare.
+TESVO_NOINLINE Value Evaluator::string_literal_slow(const Expr::StringLit& e, LiteralSlot& slot) {
     auto it = literals_.find(&e);
     if (it == literals_.end()) it = literals_.emplace(&e, Value::string(e.value)).first;
+    slot.lit = &e;
+    slot.value = it->second;
     return it->second;
 }
 

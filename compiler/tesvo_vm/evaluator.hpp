@@ -97,7 +97,18 @@ private:
     void console_clear_screen() { console_clear(interp_); }
     void console_pause_with(std::optional<std::string_view> message) { console_pause(interp_, *in_, message); }
     Value console_read(const Value* prompt) { return console_input(interp_, *in_, prompt); }
-    Value string_literal(const Expr::StringLit& e);
+    // A literal's value, shared (see evaluator.cpp).
+    Value string_literal(const Expr::StringLit& e) {
+        LiteralSlot& slot = literal_slots_[(reinterpret_cast<uintptr_t>(&e) >> 4) % kLiteralSlots];
+        if (slot.lit == &e) return slot.value;
+        return string_literal_slow(e, slot);
+    }
+    struct LiteralSlot {
+        const Expr::StringLit* lit = nullptr;
+        Value value;
+    };
+    static constexpr size_t kLiteralSlots = 256;
+    Value string_literal_slow(const Expr::StringLit& e, LiteralSlot& slot);
 
     // ---- indexed assignment (evaluator_assign.cpp) --------------------------
     bool assign_index(const Stmt::Assign& s, const Expr& index);
@@ -111,13 +122,11 @@ private:
                          uint64_t line, Value& out);
     bool call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out);
     bool call_cast(const Expr::Var& callee, const std::vector<Expr>& args, uint64_t line, Value& out);
-    bool call_user_function(const FunctionDecl& f, bool body_scope, const std::vector<Expr>& args, uint64_t line,
-                            Value& out);
+    struct CalleeInfo;
+    bool call_user_function(const CalleeInfo& c, const std::vector<Expr>& args, uint64_t line, Value& out);
+    bool push_defaults(const FunctionDecl& f, size_t given, size_t base, uint64_t line);
+    void write_back_args(size_t base);
     bool construct(const StructDecl& d, const Expr::Call& call, uint64_t line, Value& out);
-    // Runs a function whose argument values sit on args_ from `base` on;
-    // collections and structs given as plain variables are written back.
-    bool call_function(const FunctionDecl& f, bool body_scope, size_t base, const std::vector<Expr>* arg_exprs,
-                       uint64_t line, Value& out);
     // A struct method on `receiver` (a Struct value); its field variables are
     // collected back into the receiver variable `receiver_sym` (kNoSymbol: none).
     // The receiver binding whose fields the method may borrow instead of
@@ -169,10 +178,15 @@ private:
     // What a called name means (classify_callee, cached by symbol).
     struct CalleeInfo {
         bool resolved = false;
-        bool body_scope = false;  // Function: needs_body_scope
+        bool body_scope = false;         // Function: needs_body_scope
+        bool collection_params = false;  // Function: a parameter has a collection type
         CalleeClass callee;
     };
-    CalleeInfo callee_info(Symbol s, const std::string& name);
+    const CalleeInfo& callee_info(Symbol s, const std::string& name) {
+        if (s < callee_cache_.size() && callee_cache_[s].resolved) return callee_cache_[s];
+        return resolve_callee(s, name);
+    }
+    const CalleeInfo& resolve_callee(Symbol s, const std::string& name);
 
     Interpreter& interp_;
     bool trace_;
@@ -184,6 +198,7 @@ private:
 
 
     std::vector<Value> args_;                 // argument values of user calls being made
+    std::vector<std::pair<Symbol, Value>> back_;  // write-backs of a call being left
     uint64_t declared_depth_ = 0;             // defaults and field initialisers being evaluated
     std::vector<Value> field_values_;         // fields of methods being left
     class ArgList;
@@ -193,6 +208,7 @@ private:
     std::vector<CalleeInfo> callee_cache_;    // by symbol
     std::vector<uint8_t> module_fn_cache_[7]; // by member symbol: ModuleFn + 1
     std::unordered_map<const Expr::StringLit*, Value> literals_;
+    std::unique_ptr<LiteralSlot[]> literal_slots_ = std::make_unique<LiteralSlot[]>(kLiteralSlots);
     std::unordered_map<const Expr::Call*, Symbol> ctor_temps_;
     std::unordered_map<std::string, StructInfo> struct_infos_;
     struct NameCheck {
@@ -214,7 +230,7 @@ private:
 };
 
 inline bool Evaluator::coerce_into(Value& v, const SemaType& declared) {
-    return already_fits(v, declared) || coerce_slow(v, declared);
+    return coerce_keeps(v, declared) || coerce_slow(v, declared);
 }
 
 // The walker's statements and expressions are compiled once, in a unit of

@@ -39,25 +39,30 @@ public:
 };
 
 
-namespace {
-inline bool has_collection_param(const FunctionDecl& f) {
-    for (const Param& p : f.params)
-        if (is_collection(p.ty.kind)) return true;
-    return false;
-}
-}  // namespace
-
 // ---- arguments ------------------------------------------------------------------------
 
 bool Evaluator::push_args(const std::vector<Expr>& args) {
     const size_t base = args_.size();
-    for (const Expr& a : args) {
+    for (const Expr *a = args.data(), *end = a + args.size(); a != end; ++a) {
         Value v;
-        if (!eval_leaf(a, v)) {
+        if (!eval_leaf(*a, v)) {
             args_.resize(base);
             return false;
         }
         args_.push_back(std::move(v));
+    }
+    return true;
+}
+
+// Missing arguments take their defaults, evaluated in the caller's scopes.
+TESVO_NOINLINE bool Evaluator::push_defaults(const FunctionDecl& f, size_t given, size_t base, uint64_t line) {
+    for (size_t k = given; k < f.params.size(); ++k) {
+        Value d;
+        if (!eval_declared(f.params[k].default_value, line, d)) {
+            args_.resize(base);
+            return false;
+        }
+        args_.push_back(std::move(d));
     }
     return true;
 }
@@ -174,22 +179,27 @@ TESVO_NOINLINE bool Evaluator::call_collection(Value receiver, Symbol receiver_s
     return take(call_collection_method(std::move(receiver), holder, m, values, line, *interp_.out), out);
 }
 
-Evaluator::CalleeInfo Evaluator::callee_info(Symbol s, const std::string& name) {
-    if (s < callee_cache_.size() && callee_cache_[s].resolved) return callee_cache_[s];
+TESVO_NOINLINE const Evaluator::CalleeInfo& Evaluator::resolve_callee(Symbol s, const std::string& name) {
     if (s >= callee_cache_.size()) callee_cache_.resize(std::max<size_t>(interp_.symbols.limit(), size_t(s) + 1));
     CalleeInfo& k = callee_cache_[s];
     k.callee = classify_callee(interp_, s, name);
     k.resolved = true;
-    if (k.callee.kind == CalleeKind::Function) k.body_scope = needs_body_scope(*k.callee.function, nullptr);
+    if (k.callee.kind == CalleeKind::Function) {
+        const FunctionDecl& f = *k.callee.function;
+        k.body_scope = needs_body_scope(f, nullptr);
+        for (const Param& p : f.params) {
+            sym(p.name, p.sym);
+            k.collection_params = k.collection_params || is_collection(p.ty.kind);
+        }
+    }
     return k;
 }
 
 bool Evaluator::call_named(const Expr::Var& callee, const Expr::Call& call, uint64_t line, Value& out) {
     const Symbol s = sym(callee);
-    const CalleeInfo c = callee_info(s, callee.name);
+    const CalleeInfo& c = callee_info(s, callee.name);
     switch (c.callee.kind) {
-        case CalleeKind::Function:
-            return call_user_function(*c.callee.function, c.body_scope, call.args, line, out);
+        case CalleeKind::Function: return call_user_function(c, call.args, line, out);
         case CalleeKind::Struct: return construct(*c.callee.structure, call, line, out);
         case CalleeKind::Cast: return call_cast(callee, call.args, line, out);
         case CalleeKind::ErrorCtor: {
@@ -220,20 +230,75 @@ TESVO_NOINLINE bool Evaluator::call_cast(const Expr::Var& callee, const std::vec
 
 // ---- user functions -----------------------------------------------------------------------
 
-TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const FunctionDecl& f, bool body_scope,
-                                                       const std::vector<Expr>& args, uint64_t line, Value& out) {
+// A call of a user function: the arguments (and defaults) on args_, the
+// parameters bound straight into the call's scope, the body, and the
+// write-back of collections and structs given as plain variables.
+TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const CalleeInfo& c, const std::vector<Expr>& args,
+                                                       uint64_t line, Value& out) {
+    // `c` lives in a cache that the arguments may grow: what is needed is read now.
+    const FunctionDecl& f = *c.callee.function;
+    const bool body_scope = c.body_scope;
+    const bool collection_params = c.collection_params;
     const size_t base = args_.size();
     if (!push_args(args)) return false;
-    // Missing arguments take their defaults, evaluated here in the caller's scopes.
-    for (size_t k = args.size(); k < f.params.size(); ++k) {
-        Value d;
-        if (!eval_declared(f.params[k].default_value, line, d)) {
-            args_.resize(base);
-            return false;
-        }
-        args_.push_back(std::move(d));
+    const size_t given = args.size();
+    const size_t count = f.params.size();
+    if (given < count && !push_defaults(f, given, base, line)) return false;
+    if (call_depth_reached(interp_.call_depth)) {
+        args_.resize(base);
+        return error(call_depth_error(line));
     }
-    return call_function(f, body_scope, base, &args, line, out);
+    // A collection passed as a caller's local variable is written back to it
+    // when the call ends, whatever happens, and nothing can read that variable
+    // meanwhile (the callee sees only its own scopes and the globals): the
+    // caller's share is dropped so the callee changes the payload in place
+    // instead of copying it on every call. Not when the trace lists scopes.
+    const size_t lent_base = lent_.size();
+    if (collection_params && !trace_) find_lendable_args(f, args);
+    CallFrameGuard frame(interp_);
+    // Every parameter has a value on args_ now (extra arguments are dropped).
+    size_t bound = 0;
+    bool bound_ok = true;
+    {
+        Value* v = args_.data() + base;
+        for (const Param *p = f.params.data(), *last = p + count; p != last; ++p, ++v) {
+            if (!coerce_into(*v, p->ty)) {
+                bound_ok = false;
+                break;
+            }
+            // The call's scope is open, so this is the declaration rule.
+            Binding& b = interp_.scopes.put_innermost(p->sym);
+            b.value = std::move(*v);
+            b.declared = DeclaredType(p->ty);
+            ++bound;
+        }
+        args_.resize(base);
+    }
+    if (lent_.size() != lent_base) drop_lent_shares(f, bound, lent_base);
+    const Done d = bound_ok ? run_body(f, body_scope) : Done::Fail;
+    // A body that ends without emit gives Void, whatever its last statement.
+    out = d == Done::Return ? std::move(ret_) : Value();
+
+    // Collections and structs passed as plain variables go back to those
+    // variables, whether the body completed or failed (the write-back runs
+    // no user code, so one buffer serves every call).
+    const size_t back_base = back_.size();
+    const size_t n = std::min(bound, given);
+    const Expr* a = args.data();
+    for (size_t k = 0; k < n; ++k) {
+        const Expr::Var* var = a[k].get_if<Expr::Var>();
+        if (!var) continue;
+        const Binding* b = interp_.find_binding(f.params[k].sym);
+        if (b && passes_back(ByReference::CurrentValue, *b)) back_.emplace_back(sym(*var), b->value);
+    }
+    frame.close();
+    if (back_.size() != back_base) write_back_args(back_base);
+    return d != Done::Fail;
+}
+
+TESVO_NOINLINE void Evaluator::write_back_args(size_t base) {
+    for (size_t i = base; i < back_.size(); ++i) interp_.assign_variable(back_[i].first, std::move(back_[i].second));
+    back_.resize(base);
 }
 
 
@@ -312,44 +377,6 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
 // from the call's scope after the body.
 bool Evaluator::needs_body_scope(const FunctionDecl& f, const std::vector<FieldDecl>* fields) {
     return body_needs_own_scope(interp_.symbols, f, fields, sym_self_);
-}
-
-TESVO_ALWAYS_INLINE bool Evaluator::call_function(const FunctionDecl& f, bool body_scope, size_t base,
-                                                  const std::vector<Expr>* arg_exprs, uint64_t line, Value& out) {
-    if (call_depth_reached(interp_.call_depth)) {
-        args_.resize(base);
-        return error(call_depth_error(line));
-    }
-    // A collection passed as a caller's local variable is written back to it
-    // when the call ends, whatever happens, and nothing can read that variable
-    // meanwhile (the callee sees only its own scopes and the globals): the
-    // caller's share is dropped so the callee changes the payload in place
-    // instead of copying it on every call. Not when the trace lists scopes.
-    const size_t lent_base = lent_.size();
-    if (arg_exprs && !trace_ && has_collection_param(f)) find_lendable_args(f, *arg_exprs);
-    CallFrameGuard frame(interp_);
-    size_t bound = 0;
-    const bool bound_ok = bind_params(f, base, false, bound);
-    if (lent_.size() != lent_base) drop_lent_shares(f, bound, lent_base);
-    const Done d = bound_ok ? run_body(f, body_scope) : Done::Fail;
-    // A body that ends without emit gives Void, whatever its last statement.
-    out = d == Done::Return ? std::move(ret_) : Value();
-
-    // Collections and structs passed as plain variables go back to those
-    // variables, whether the body completed or failed.
-    std::vector<std::pair<Symbol, Value>> back;
-    if (arg_exprs) {
-        const size_t n = std::min(bound, arg_exprs->size());
-        for (size_t k = 0; k < n; ++k) {
-            const Expr::Var* v = (*arg_exprs)[k].get_if<Expr::Var>();
-            if (!v) continue;
-            const Binding* b = interp_.find_binding(f.params[k].sym);
-            if (b && passes_back(ByReference::CurrentValue, *b)) back.emplace_back(sym(*v), b->value);
-        }
-    }
-    frame.close();
-    for (auto& [target, value] : back) interp_.assign_variable(target, std::move(value));
-    return d != Done::Fail;
 }
 
 // ---- struct methods and constructors ----------------------------------------------------------

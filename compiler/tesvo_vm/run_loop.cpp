@@ -97,7 +97,12 @@ Status Vm::run_loop() {
         }
         const CodeEntry& e = entries[f->ip];
         const Instruction& in = e.instruction;
-        if constexpr (kTrace) trace(*f, e);
+        // One line per instruction of the listed code, before it runs: the
+        // code attached to declarations (defaults, initialisers, sizes) is not
+        // listed and not traced, and an instruction that waited for such code
+        // is not shown again when it resumes.
+        if constexpr (kTrace)
+            if (evaluation_depth_ == 0 && f->pending_values == 0) trace(*f, e);
         switch (in.op) {
             TESVO_OPCODE_CASE(Push) {
                 const Value& k = code->constants[in.a];
@@ -121,7 +126,7 @@ Status Vm::run_loop() {
                 break;
             }
             TESVO_OPCODE_CASE(Load) {
-                const Binding* b = interp_.find_binding(in.a);
+                const Binding* b = variable_binding(*f, in);
                 // A variable right operand of the next Op or IndexGet: read in place.
                 if (!kTrace && b && f->ip + 1 < end && fuse_with_next(*f, entries[f->ip + 1].instruction, b->value)) break;
                 stack_.push_back(b ? b->value : Value());
@@ -131,7 +136,7 @@ Status Vm::run_loop() {
             TESVO_OPCODE_CASE(Store) {
                 if (in.b == kNone && in.c == kNone && operand_count(*f) > 0) {
                     // An assignment whose value already fits the binding's type.
-                    Binding* b = interp_.find_binding_mut(in.a);
+                    Binding* b = variable_binding(*f, in);
                     if (b && already_fits(stack_.back(), b->declared)) {
                         b->value = std::move(stack_.back());
                         stack_.pop_back();
@@ -424,7 +429,7 @@ void Vm::release_append_target(const CallFrame& f, const Value& left) {
     if (f.ip + 1 >= code.size()) return;
     const Instruction& next = code.entries[f.ip + 1].instruction;
     if (next.op != Opcode::Store || next.b != kNone || next.c != kNone) return;
-    Binding* b = interp_.find_binding_mut(next.a);
+    Binding* b = variable_binding(f, next);
     if (!b || !b->value.same_payload(left)) return;
     if (!b->declared.is(TypeKind::String) && !b->declared.is(TypeKind::Unknown)) return;
     b->value = Value();
@@ -455,16 +460,17 @@ bool Vm::store(CallFrame& f, const CodeEntry& e) {
             if (!r.ok()) return fail(r.take_error());
             v = r.take_value();
         }
-        interp_.declare(name, std::move(v), &ty);
+        Binding& b = interp_.declare(name, std::move(v), &ty);
+        keep_slot_binding(f, in, b);
         ++f.ip;
         return true;
     }
-    if (Binding* b = interp_.find_binding_mut(name)) {
+    if (Binding* b = variable_binding(f, in)) {
         if (!already_fits(v, b->declared)) {
             Result<Value> r = coerce_to_type(std::move(v), b->declared, e.line);
             if (!r.ok()) return fail(r.take_error());
             v = r.take_value();
-            b = interp_.find_binding_mut(name);
+            b = variable_binding(f, in);
         }
         b->value = std::move(v);
     } else {

@@ -16,6 +16,7 @@
 #include "tesvo_runtime/runtime_error.hpp"
 #include "tesvo_runtime/value.hpp"
 #include "tesvo_vm/bytecode.hpp"
+#include "tesvo_vm/vm_operand_stack.hpp"
 #include "tesvo_vm/vm_support.hpp"
 
 namespace tesvo {
@@ -61,9 +62,13 @@ struct LoopState {
     CountedRange range;
     double current = 0.0;
     bool stuck = false;
+    bool whole = false;     // range.whole(): the counter is an Int while exact
     // Each: the items still to visit, and whether the current one exists.
     ItemCursor items{Value()};
     bool has_item = false;
+    // Both kinds: the loop variable's binding when it is one of the frame's
+    // own (which stays put while the frame runs), else null.
+    Binding* var = nullptr;
 };
 
 // The caller's variable that held the receiver of a struct method.
@@ -84,6 +89,7 @@ struct CallFrame {
     const CompiledCode* code = nullptr;
     uint32_t ip = 0;
     uint32_t operand_base = 0;
+    uint32_t slot_base = 0;  // its slots in the machine's slot_bindings_ (cleared when it starts)
     uint32_t loop_base = 0;
     uint32_t handler_base = 0;
     // Values computed on behalf of the instruction at ip (argument defaults,
@@ -129,6 +135,24 @@ private:
     template <bool kTrace>
     Status run_loop();
     void trace(const CallFrame& f, const CodeEntry& e);
+
+    // ---- variables ---------------------------------------------------------------
+    // The binding a Load or Store with a frame slot means: the call's own one
+    // (kept in the slot once found: it stays put while the frame runs, as the
+    // call has one scope and a redeclaration reuses its binding), else the
+    // global (never kept: globals move as they are added), else null.
+    Binding* slot_binding(const CallFrame& f, const Instruction& in) {
+        Binding*& kept = slot_bindings_[f.slot_base + in.slot];
+        if (!kept) kept = interp_.find_local_binding(in.a);
+        return kept ? kept : interp_.globals.find(in.a);
+    }
+    void keep_slot_binding(const CallFrame& f, const Instruction& in, Binding& b) {
+        if (in.slot != kNoSlot) slot_bindings_[f.slot_base + in.slot] = &b;
+    }
+    // The visible binding of the variable of a Load or Store (find_binding).
+    Binding* variable_binding(const CallFrame& f, const Instruction& in) {
+        return in.slot != kNoSlot ? slot_binding(f, in) : interp_.find_binding_mut(in.a);
+    }
 
     // ---- operands ----------------------------------------------------------------
     uint32_t operand_count(const CallFrame& f) const { return static_cast<uint32_t>(stack_.size()) - f.operand_base; }
@@ -194,7 +218,20 @@ private:
     bool call(const CodeEntry& e);
     bool call_function(const CompiledFunction& fn, const CodeEntry& e);
     // What a called name means (cached by symbol for the run).
-    CalleeKind callee_kind(Symbol name);
+    CalleeKind callee_kind(Symbol name) {
+        if (name < callee_kinds_.size() && callee_kinds_[name] != 0) return static_cast<CalleeKind>(callee_kinds_[name] - 1);
+        return look_up_callee_kind(name);
+    }
+    CalleeKind look_up_callee_kind(Symbol name);
+    // The struct (index | kStructCallee) or function (index) a called name
+    // means, or kNone; looked up once per name, as the maps never change in a run.
+    uint32_t user_callee(Symbol name) {
+        if (name < user_callees_.size() && user_callees_[name] != kUnresolved) return user_callees_[name];
+        return look_up_user_callee(name);
+    }
+    uint32_t look_up_user_callee(Symbol name);
+    static constexpr uint32_t kStructCallee = uint32_t{1} << 31;
+    static constexpr uint32_t kUnresolved = kNone - 1;
     bool construct(const CompiledStruct& s, const CodeEntry& e);
     bool native_call(const CodeEntry& e);
     bool method_call(const CodeEntry& e);
@@ -229,6 +266,7 @@ private:
     void range_init(CallFrame& f, const Instruction& in);
     void range_check(CallFrame& f, const Instruction& in);
     void range_step(CallFrame& f, const Instruction& in);
+    void step_counter(LoopState& s);
     void each_init(CallFrame& f, const Instruction& in);
     void each_check(CallFrame& f, const Instruction& in);
     void each_step(CallFrame& f, const Instruction& in);
@@ -256,7 +294,9 @@ private:
     std::ostream& err_;
     std::istream& in_;
     std::vector<CallFrame> frames_;
-    std::vector<Value> stack_;
+    OperandStack stack_;
+    std::vector<Binding*> slot_bindings_;  // the frame slots of every call frame, up to slot_top_
+    uint32_t slot_top_ = 0;
     std::vector<LoopState> loops_;
     std::vector<TryHandler> handlers_;
     RuntimeError error_;
@@ -272,6 +312,7 @@ private:
     std::vector<uint8_t> names_self_;                   // per function: 0 not looked at, 1 no, 2 yes
     std::unordered_map<uint64_t, bool> global_loans_;   // (function, global) -> leaves_global_alone
     std::vector<uint8_t> callee_kinds_;                 // symbol -> CalleeKind + 1; 0 not looked up
+    std::vector<uint32_t> user_callees_;                // symbol -> user_callee, kUnresolved not looked up
     Symbol sym_mensaje_ = kNoSymbol;
     Symbol sym_self_ = kNoSymbol;
 };

@@ -31,6 +31,12 @@ void Vm::push_call_frame(const CompiledFunction& fn) {
     frame.function = &fn;
     frame.kind = CallFrame::Kind::Call;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
+    frame.slot_base = slot_top_;
+    const size_t need = size_t{slot_top_} + fn.slot_count;
+    if (need > slot_bindings_.size()) slot_bindings_.resize(std::max(need, 2 * slot_bindings_.size()));
+    Binding** slots = slot_bindings_.data() + slot_top_;
+    for (uint32_t k = 0; k < fn.slot_count; ++k) slots[k] = nullptr;
+    slot_top_ = static_cast<uint32_t>(need);
     frame.loop_base = static_cast<uint32_t>(loops_.size());
     frame.handler_base = static_cast<uint32_t>(handlers_.size());
 }
@@ -40,6 +46,7 @@ void Vm::push_evaluation(const CompiledCode& code) {
     frame.code = &code;
     frame.kind = CallFrame::Kind::Evaluation;
     frame.operand_base = static_cast<uint32_t>(stack_.size());
+    frame.slot_base = slot_top_;
     frame.loop_base = static_cast<uint32_t>(loops_.size());
     frame.handler_base = static_cast<uint32_t>(handlers_.size());
     ++evaluation_depth_;
@@ -95,6 +102,7 @@ Value Vm::struct_from_variables(const CompiledStruct& s) const {
 void Vm::pop_call_frame() {
     CallFrame& top = frames_.back();
     truncate(top.operand_base);
+    slot_top_ = top.slot_base;
     if (loops_.size() > top.loop_base) loops_.resize(top.loop_base);
     if (handlers_.size() > top.handler_base) handlers_.resize(top.handler_base);
     if (top.kind == CallFrame::Kind::Call && top.ref_count == 0 && !top.receiver_back && !top.constructing) {
@@ -249,20 +257,33 @@ bool Vm::call(const CodeEntry& e) {
             default: break;
         }
     }
-    if (const uint32_t s = program_.struct_index(name); s != kNone) return construct(program_.structs[s], e);
-    if (const uint32_t fi = program_.function_index(name); fi != kNone)
-        return call_function(program_.functions[fi], e);
+    const uint32_t target = user_callee(name);
+    if (target != kNone) {
+        if (target & kStructCallee) return construct(program_.structs[target & ~kStructCallee], e);
+        return call_function(program_.functions[target], e);
+    }
     truncate(take_base(f, in.c));
     ++f.ip;
     stack_.push_back(Value());
     return true;
 }
 
-CalleeKind Vm::callee_kind(Symbol name) {
+CalleeKind Vm::look_up_callee_kind(Symbol name) {
     if (name >= callee_kinds_.size()) callee_kinds_.resize(std::max<size_t>(interp_.symbols.limit(), name + 1), 0);
     uint8_t& k = callee_kinds_[name];
     if (k == 0) k = static_cast<uint8_t>(classify_callee(interp_, name, interp_.symbols.name(name)).kind) + 1;
     return static_cast<CalleeKind>(k - 1);
+}
+
+uint32_t Vm::look_up_user_callee(Symbol name) {
+    if (name >= user_callees_.size()) user_callees_.resize(std::max<size_t>(interp_.symbols.limit(), name + 1), kUnresolved);
+    uint32_t& t = user_callees_[name];
+    if (t == kUnresolved) {
+        // A struct wins over a function of the same name.
+        if (const uint32_t si = program_.struct_index(name); si != kNone) t = si | kStructCallee;
+        else t = program_.function_index(name);
+    }
+    return t;
 }
 
 bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {
@@ -289,9 +310,17 @@ bool Vm::call_function(const CompiledFunction& fn, const CodeEntry& e) {
     ++interp_.call_depth;
     push_call_frame(fn);
     if (refs) {
-        CallFrame& callee = frames_.back();
-        callee.ref_args = refs;
-        callee.ref_count = static_cast<uint32_t>(std::min({fn.params.size(), size_t{given}, refs->size()}));
+        // Only plain-variable arguments can go back; without any, the frame
+        // ends the short way.
+        const uint32_t n = static_cast<uint32_t>(std::min({fn.params.size(), size_t{given}, refs->size()}));
+        uint32_t last = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            if ((*refs)[k] != kNoSymbol) last = k + 1;
+        if (last > 0) {
+            CallFrame& callee = frames_.back();
+            callee.ref_args = refs;
+            callee.ref_count = last;
+        }
     }
     return true;
 }
@@ -533,8 +562,12 @@ bool Vm::call_method(const CompiledStruct& s, const CompiledFunction& fn, const 
     CallFrame& f = frames_.back();
     const Instruction& in = e.instruction;
     const uint32_t given = static_cast<uint32_t>(stack_.size() - base) - f.pending_values;
-    if (const Defaults d = fill_defaults(f, fn, given + f.pending_values, true, e.line); d != Defaults::Ready)
-        return d == Defaults::Evaluating;
+    // Every argument given (`self` takes none): no defaults to look at.
+    const bool all_given = given + f.pending_values + 1 >= fn.params.size() && !fn.params.empty() && fn.params[0].is_self;
+    if (!all_given) {
+        if (const Defaults d = fill_defaults(f, fn, given + f.pending_values, true, e.line); d != Defaults::Ready)
+            return d == Defaults::Evaluating;
+    }
     const uint32_t count = given + f.pending_values;
     f.pending_values = 0;
     ++f.ip;

@@ -42,8 +42,12 @@ void Vm::range_init(CallFrame& f, const Instruction& in) {
     if (!range.runs()) return;
     const Binding* outer = interp_.find_binding(in.a);
     const SemaType* declared = outer ? &outer->declared.type() : &plain_type(TypeKind::Int);
-    interp_.declare(in.a, counter_value(range.start), declared);
+    Binding& var = interp_.declare(in.a, counter_value(range.start), declared);
     LoopState s;
+    // A binding of the call's own scope stays where it is while the frame
+    // runs (no block scopes); a global may move as globals are added.
+    s.var = interp_.open_scope_count() > 0 ? &var : nullptr;
+    s.whole = range.whole();
     s.kind = LoopState::Kind::Counted;
     s.loop_id = in.c;
     s.name = in.a;
@@ -75,7 +79,29 @@ void Vm::range_step(CallFrame& f, const Instruction& in) {
         s->stuck = true;
         return;
     }
-    rebind(s->name, counter_value(s->current), s->declared);
+    step_counter(*s);
+    // The loop's back jump and the check it leads to run here at once, when
+    // no trace shows them (the Jump's only other effect, entering a finally
+    // block, cannot happen at a RangeCheck, which no block begins with).
+    const CompiledCode& code = *f.code;
+    if (interp_.debug || f.ip >= code.size() || code.entries[f.ip].instruction.op != Opcode::Jump) return;
+    const uint32_t dest = f.ip + static_cast<uint32_t>(code.entries[f.ip].instruction.offset());
+    if (dest >= code.size() || code.entries[dest].instruction.op != Opcode::RangeCheck) return;
+    f.ip = dest;
+    range_check(f, code.entries[dest].instruction);
+}
+
+// The loop variable takes the counter's new value.
+void Vm::step_counter(LoopState& s) {
+    // Whole bounds keep the counter whole while it is exact.
+    Value counter = s.whole && std::fabs(s.current) < 9e15 ? Value::integer(static_cast<int64_t>(s.current))
+                                                            : counter_value(s.current);
+    if (s.var) {
+        s.var->value = std::move(counter);
+        s.var->declared = DeclaredType(*s.declared);
+        return;
+    }
+    rebind(s.name, std::move(counter), s.declared);
 }
 
 // ---- for-each loops ----------------------------------------------------------------------------
@@ -90,7 +116,10 @@ void Vm::each_init(CallFrame& f, const Instruction& in) {
     s.items = ItemCursor(pop(f));
     Value first;
     s.has_item = s.items.next(first);
-    if (s.has_item) interp_.declare(in.a, std::move(first), s.declared);
+    if (s.has_item) {
+        Binding& var = interp_.declare(in.a, std::move(first), s.declared);
+        s.var = interp_.open_scope_count() > 0 ? &var : nullptr;
+    }
     loops_.push_back(std::move(s));
     ++f.ip;
 }
@@ -115,7 +144,12 @@ void Vm::each_step(CallFrame& f, const Instruction& in) {
     Value item;
     s->has_item = s->items.next(item);
     if (s->has_item) {
-        rebind(s->name, std::move(item), s->declared);
+        if (s->var) {
+            s->var->value = std::move(item);
+            s->var->declared = DeclaredType(*s->declared);
+        } else {
+            rebind(s->name, std::move(item), s->declared);
+        }
         f.ip += static_cast<uint32_t>(in.offset());
         return;
     }

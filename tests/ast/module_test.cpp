@@ -20,6 +20,30 @@ FunctionDecl fn(const char* name, uint64_t line) {
     return f;
 }
 
+// Line indexes are built only when something is to be rendered, then one
+// per module, in module order.
+TEST(Queries, DiagnosticLinesOnlyWhenThereAreDiagnostics) {
+    std::vector<LoadedModule> mods(2);
+    mods[0].source = "a\nb\n";
+    mods[1].source = "c\n";
+    EXPECT_TRUE(diagnostic_lines(mods, {}).empty());
+    Diagnostic d;
+    d.message = "x";
+    for (int where = 0; where < 3; ++where) {
+        SCOPED_TRACE(where);
+        std::vector<LoadedModule> with(2);
+        with[0].source = mods[0].source;
+        with[1].source = mods[1].source;
+        std::vector<Diagnostic> extra;
+        if (where < 2) with[where].diagnostics.push_back(d);
+        else extra.push_back(d);
+        std::vector<SourceLines> lines = diagnostic_lines(with, extra);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].line(2), "b");
+        EXPECT_EQ(lines[1].line(1), "c");
+    }
+}
+
 TEST(Queries, CollectProgramsCopiesInOrder) {
     EXPECT_TRUE(collect_programs({}).empty());
     std::vector<LoadedModule> mods(3);

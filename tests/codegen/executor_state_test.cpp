@@ -104,27 +104,39 @@ TEST(ExecutorErrors, MadeErrorsKeepTheirParts) {
     EXPECT_EQ(t.kind, "ErrorRed");
 }
 
-// The entry program first, then its imports: the first declaration of a name wins.
+// The entry program first, then its imports: the first declaration of a name
+// wins, whether the declarations are copied into the executor or moved.
 TEST(ExecutorDeclarations, FirstDeclarationWins) {
-    std::vector<Program> programs = prepared(R"(
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take ? "take_declarations" : "register_declarations");
+        std::vector<Program> programs = prepared(R"(
 func f() -> int { emit -> 1 }
 Console.println(f(), " ", g())
 )",
-                                             false);
-    for (const char* lib : {"func f() -> int { emit -> 2 }\nfunc g() -> int { emit -> 20 }\nConsole.println(\"lib\")\n",
-                            "func g() -> int { emit -> 30 }\n"}) {
-        std::vector<Program> more = prepared(lib, false);
-        programs.push_back(std::move(more.front()));
+                                                 false);
+        for (const char* lib : {"func f() -> int { emit -> 2 }\nfunc g() -> int { emit -> 20 }\nConsole.println(\"lib\")\n",
+                                "func g() -> int { emit -> 30 }\n"}) {
+            std::vector<Program> more = prepared(lib, false);
+            programs.push_back(std::move(more.front()));
+        }
+        std::ostringstream out;
+        std::istringstream in;
+        Executor ex(out, in);
+        if (take) {
+            ex.take_declarations(programs);
+            // What run needs stays behind.
+            EXPECT_EQ(programs.front().statements.size(), 1u);
+        } else {
+            ex.register_declarations(programs);
+        }
+        ThreadRun t = run_on_thread(kDeepStackBytes, "codegen-test", [&] { ex.run(programs); });
+        ASSERT_EQ(t.outcome, ThreadOutcome::Finished) << t.failure;
+        EXPECT_EQ(ex.functions.size(), 2u);
+        // The imported files' top-level statements never run.
+        EXPECT_EQ(out.str(), "1 20\n");
+        EXPECT_TRUE(ex.errors.empty());
+        EXPECT_TRUE(ex.scopes.empty());
     }
-    std::ostringstream out;
-    std::istringstream in;
-    Executor ex(out, in);
-    run_registered(ex, programs);
-    EXPECT_EQ(ex.functions.size(), 2u);
-    // The imported files' top-level statements never run.
-    EXPECT_EQ(out.str(), "1 20\n");
-    EXPECT_TRUE(ex.errors.empty());
-    EXPECT_TRUE(ex.scopes.empty());
 }
 
 TEST(ExecutorRun, ReportLineAndWhatARunLeaves) {

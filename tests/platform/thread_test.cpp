@@ -11,10 +11,15 @@
 namespace tesvo {
 namespace {
 
+// Lets `buffer` escape, so the compiler keeps all of it in the frame (clang
+// otherwise keeps only the bytes a volatile array's accesses touch).
+inline void keep_whole(volatile char* buffer) { asm volatile("" : : "r"(buffer) : "memory"); }
+
 // Uses about `frames` KiB of stack; the volatile buffer keeps every frame alive.
 int deep(int frames) {
     volatile char buffer[1024];
     buffer[0] = 1;
+    keep_whole(buffer);
     if (frames == 0) return 0;
     return deep(frames - 1) + buffer[0];
 }
@@ -31,6 +36,7 @@ TEST(ThreadTest, DeepStackHoldsWhatTheDefaultStackCannot) {
 int until_exhausted(int depth) {
     volatile char buffer[1024];
     buffer[0] = 1;
+    keep_whole(buffer);
     if (stack_nearly_exhausted()) return depth;
     return until_exhausted(depth + 1) + buffer[0] - 1;
 }

@@ -176,6 +176,31 @@ TEST(Convert, CoerceToType) {
     }
 }
 
+// The shortcuts the executors take before coerce_to_type: a value they say
+// already fits must come back from coerce_to_type as the very same value
+// (same kind, same payload), for every declared kind and value kind.
+TEST(Convert, AlreadyFitsAgreesWithCoerceToType) {
+    std::vector<Value> samples;
+    for (int k = 0; k < kValueKindCount; ++k) samples.push_back(Value::empty_of(static_cast<ValueKind>(k)));
+    samples.push_back(S(" 5 "));
+    samples.push_back(Value::vector({I(1), I(2)}));
+    for (int t = 0; t < kTypeKindCount; ++t) {
+        const SemaType ty(static_cast<TypeKind>(t));
+        for (const Value& v : samples) {
+            EXPECT_TRUE(!already_fits(v, ty) || coerce_keeps(v, ty));
+            if (!coerce_keeps(v, ty)) continue;
+            Result<Value> r = coerce_to_type(v, ty, 0);
+            ASSERT_TRUE(r.ok()) << value_debug_form(v) << " as " << debug_string(ty);
+            EXPECT_TRUE(r.value().kind() == v.kind() && (!v.is_heap() || r.value().same_payload(v)))
+                << value_debug_form(v) << " as " << debug_string(ty) << " became " << value_debug_form(r.value());
+        }
+    }
+    // The collections fit their own kinds, so parameters of those types skip the conversion.
+    EXPECT_TRUE(coerce_keeps(Value::vector({}), SemaType::of(TypeKind::Vector, TypeKind::Int)));
+    EXPECT_TRUE(coerce_keeps(Value::empty_of(ValueKind::Map), SemaType::map(TypeKind::String, TypeKind::Int)));
+    EXPECT_FALSE(coerce_keeps(Value::vector({}), SemaType::of(TypeKind::Queue, TypeKind::Int)));
+}
+
 // A fixed array declared with as many dimensions as a value built at run time
 // nests: coercing it must not take host stack per level.
 TEST(Convert, DeeplyNestedArraysCoerceWithoutHostRecursion) {

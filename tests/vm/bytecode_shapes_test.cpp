@@ -4,6 +4,8 @@
 // must take without deep host recursion.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "bytecode_test_support.hpp"
@@ -112,6 +114,42 @@ TEST(BytecodeShapes, LoopIdsRestartInEveryBody) {
     ASSERT_EQ(c.program.functions.size(), 1u);
     // The outer loop takes its number before the inner one; the inner ends first.
     EXPECT_EQ(loop_ends(c.program.functions[0].code), (std::vector<uint32_t>{2, 1}));
+}
+
+// Every Load and Store of a function's code carries its variable's frame
+// slot: one per name, the same for every access, within the function's
+// slot count; the main code and attached blocks keep none (their variables
+// are globals, or the caller's).
+TEST(BytecodeShapes, FunctionVariablesGetOneFrameSlotPerName) {
+    Compiled c;
+    test::compile_into(c,
+                       "int g = 1;\n"
+                       "func f(int a, int k = g * 2) -> int {\n    int b = a + g\n    a = b * 2\n"
+                       "    for i in 0..a {\n        b = b + i\n    }\n    emit -> a + b + k\n}\n"
+                       "Console.println(f(g))\n");
+    ASSERT_EQ(c.program.functions.size(), 1u);
+    const CompiledFunction& f = c.program.functions[0];
+    std::map<Symbol, uint16_t> slot_of;
+    std::set<uint16_t> slots;
+    for (const CodeEntry& e : f.code.entries) {
+        const Instruction& in = e.instruction;
+        if (in.op != Opcode::Load && in.op != Opcode::Store) {
+            EXPECT_EQ(in.slot, kNoSlot) << opcode_name(in.op);
+            continue;
+        }
+        ASSERT_LT(in.slot, f.slot_count) << c.names.name(in.a);
+        auto [it, fresh] = slot_of.emplace(in.a, in.slot);
+        EXPECT_EQ(it->second, in.slot) << c.names.name(in.a);
+        if (fresh) {
+            EXPECT_TRUE(slots.insert(in.slot).second) << "shared slot " << in.slot;
+        }
+    }
+    // a, g, b, i (the loop variable is loaded in the body) and k.
+    EXPECT_EQ(f.slot_count, 5u);
+    EXPECT_EQ(slot_of.size(), 5u);
+    for (const CodeEntry& e : c.program.main_code.entries) EXPECT_EQ(e.instruction.slot, kNoSlot);
+    ASSERT_EQ(f.blocks.size(), 1u);
+    for (const CodeEntry& e : f.blocks[0].entries) EXPECT_EQ(e.instruction.slot, kNoSlot);
 }
 
 TEST(BytecodeShapes, FunctionsOfEveryProgramInOrderAndImportedTopLevelDropped) {
