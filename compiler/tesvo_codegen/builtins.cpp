@@ -166,10 +166,12 @@ bool call_on_value(Executor& ex, const Expr::Member& callee, const Expr::Call& c
         // Only on the in-place path: the binding still holds the receiver.
         const bool keeps = holder && receiver.is_list() && holder->value.same_payload(receiver) &&
                            stores_only_arguments(m);
-        const uint32_t facts = keeps ? element_facts_after_storing(receiver, list.values) : 0;
+        uint32_t facts = keeps ? element_facts(receiver) : 0;
+        if (facts)
+            for (const Value& v : list.values) facts &= kFactsKeptByKind[static_cast<size_t>(v.kind())];
         Result<Value> r = call_collection_method(std::move(receiver), holder, m, list.values, call.span.line, *ex.out,
                                                  MethodSet::Extended);
-        if (facts && r.ok()) note_element_facts(holder->value, facts);
+        if (facts && r.ok() && holder->value.is_list()) element_facts(holder->value) |= facts;
         return ex.take(std::move(r), out);
     }
     if (receiver.is(ValueKind::Struct))

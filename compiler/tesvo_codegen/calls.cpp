@@ -147,7 +147,23 @@ TESVO_ALWAYS_INLINE bool Executor::run_function(const FunctionDecl& f, bool body
         return fail(call_depth_error(line));
     }
     ExecCall frame(*this);
-    const bool bound = bind_params(f, base, false);
+    // The parameters straight into the call's scope: converted, then bound;
+    // a failed conversion leaves the rest unbound.
+    bool bound = true;
+    {
+        Value* v = args_.data() + base;
+        const size_t given = args_.size() - base;
+        size_t k = 0;
+        for (const Param *p = f.params.data(), *last = p + f.params.size(); p != last; ++p, ++k) {
+            if (k < given && !coerce_into(v[k], p->ty)) {
+                bound = false;
+                break;
+            }
+            Binding& b = scopes.put_innermost(sym(p->name, p->sym));
+            b.value = k < given ? std::move(v[k]) : Value();
+            b.declared = DeclaredType(p->ty);
+        }
+    }
     drop_to(args_, base);
     if (lent_.size() != lent_base) {
         if (bound) {

@@ -27,31 +27,10 @@ bool elements_fit(const Value& list, const SemaType& elem);
 // anything; lists are checked element by element.
 bool fits(const Value& v, const SemaType& declared) {
     switch (declared.kind) {
-        case TypeKind::Int: case TypeKind::Short: case TypeKind::Long: case TypeKind::LongLong:
-        case TypeKind::UInt: case TypeKind::ULong:
-            return !v.is(ValueKind::Float) && !v.is(ValueKind::Double) && !v.is(ValueKind::Char) &&
-                   !v.is(ValueKind::Bool) && !v.is(ValueKind::String);
-        case TypeKind::Float:
-            return !v.is(ValueKind::Int) && !v.is(ValueKind::Double) && !v.is(ValueKind::String);
-        case TypeKind::Double: return !v.is(ValueKind::Int) && !v.is(ValueKind::Float) && !v.is(ValueKind::String);
-        case TypeKind::LongDouble: return !v.is(ValueKind::Int) && !v.is(ValueKind::Float);
-        case TypeKind::Char: case TypeKind::Bool: return !v.is(ValueKind::String);
-        case TypeKind::String: return v.is(ValueKind::String);
-        case TypeKind::Void: case TypeKind::Auto: case TypeKind::Unknown: case TypeKind::Struct:
-        case TypeKind::ErrorType:
-            return true;
         case TypeKind::Vector: return v.is(ValueKind::Vector) && elements_fit(v, declared.element());
         case TypeKind::Array:
             return v.is(ValueKind::Array) && v.as_list().size() == declared.length && elements_fit(v, declared.element());
-        case TypeKind::Stack: return v.is(ValueKind::Stack);
-        case TypeKind::Queue: return v.is(ValueKind::Queue);
-        case TypeKind::LinkedList: return v.is(ValueKind::LinkedList);
-        case TypeKind::SetType: return v.is(ValueKind::Set);
-        case TypeKind::MapType: return v.is(ValueKind::Map);
-        case TypeKind::Tree: return v.is(ValueKind::Tree);
-        case TypeKind::Trie: return v.is(ValueKind::Trie);
-        case TypeKind::Graph: return v.is(ValueKind::Graph);
-        default: return false;
+        default: return fits_kind(v.kind(), declared.kind);
     }
 }
 
@@ -59,11 +38,6 @@ bool fits(const Value& v, const SemaType& declared) {
 // declared kind k, for the kinds whose fit depends on nothing but the kind
 // (not Array or Vector, whose own elements decide). Noted by the checks
 // below, forgotten by the list's next change.
-uint32_t fact_bit(TypeKind k) {
-    return k == TypeKind::Array || k == TypeKind::Vector ? 0 : uint32_t{1} << static_cast<int>(k);
-}
-
-uint32_t& element_facts(const Value& list) { return ValueInternals::box<detail::ListBox>(list)->element_facts; }
 
 bool elements_fit(const Value& list, const SemaType& elem) {
     switch (elem.kind) {
@@ -98,23 +72,6 @@ Result<std::vector<Value>> convert_elements(Value list, const SemaType& elem) {
 }
 
 }  // namespace
-
-uint32_t element_facts_after_storing(const Value& list, const std::vector<Value>& stored) {
-    if (!list.is_list()) return 0;
-    uint32_t facts = element_facts(list);
-    for (int k = 0; facts >> k; ++k) {
-        const uint32_t bit = uint32_t{1} << k;
-        if (!(facts & bit)) continue;
-        const SemaType& t = plain_type(static_cast<TypeKind>(k));
-        for (const Value& v : stored)
-            if (v.is_void() || !fits(v, t)) facts &= ~bit;
-    }
-    return facts;
-}
-
-void note_element_facts(const Value& list, uint32_t facts) {
-    if (list.is_list()) element_facts(list) |= facts;
-}
 
 Result<Value> Executor::convert_to_declared_type(Value value, const SemaType& declared) {
     switch (declared.kind) {

@@ -236,8 +236,10 @@ private:
     // A call sees its own scopes, then the top-level scope.
     TESVO_ALWAYS_INLINE Binding* lookup(Symbol s) const {
         if (Binding* b = scopes.find_visible(s)) return b;
-        return scopes.find_first_scope(s);
+        return find_top_level(s);
     }
+    // Out of line, so that the walker's inlined reads stay small.
+    Binding* find_top_level(Symbol s) const;
     // Binds in the innermost scope (one must be open), replacing a binding of
     // the name there; `stable` outlives the binding.
     Binding& declare(Symbol s, Value&& value, const SemaType* stable) {

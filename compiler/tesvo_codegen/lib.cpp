@@ -83,6 +83,8 @@ void Executor::run(const std::vector<Program>& programs) {
 
 // ---- variables ---------------------------------------------------------------------------
 
+TESVO_NOINLINE Binding* Executor::find_top_level(Symbol s) const { return scopes.find_first_scope(s); }
+
 void Executor::declare_variable(Symbol name, Value value, const SemaType& declared) {
     if (scopes.empty()) return;
     declare(name, std::move(value), &keep_type(declared));
