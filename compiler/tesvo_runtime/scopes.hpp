@@ -51,8 +51,8 @@ struct Binding {
     DeclaredType declared;  // Unknown for a name first made by an assignment
 };
 
-// One level of variables (the global scope). A short scope is a flat list
-// searched from the back; one that grows large gets a dense index by symbol.
+// One level of variables (the global scope), with a dense index by symbol:
+// functions read globals by name on every use, however few there are.
 class Scope {
 public:
     Scope() = default;
@@ -76,10 +76,8 @@ public:
     const SemaType& keep_type(SemaType type) { return types_.keep(std::move(type)); }
 
 private:
-    static constexpr size_t kIndexThreshold = 32;
     std::vector<std::pair<Symbol, Binding>> entries_;
-    std::vector<Symbol> keys_;     // the entries' symbols, packed for the scan
-    std::vector<uint32_t> index_;  // symbol -> position + 1; empty while the scope is small
+    std::vector<uint32_t> index_;  // symbol -> position + 1
     TypeStore types_;
 };
 
