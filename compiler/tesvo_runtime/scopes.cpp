@@ -102,7 +102,11 @@ ScopeStack::View ScopeStack::operator[](size_t i) const {
 Binding& ScopeStack::add_slot(Symbol s) {
     // Reached for a name never seen (no binding to hide) or with full storage
     // (put_innermost has found none in the innermost scope).
-    if (s >= top_.size()) top_.resize(size_t(s) + 1, nullptr);
+    if (s >= top_.size()) {
+        top_.resize(size_t(s) + 1, nullptr);
+        top_view_.data = top_.data();
+        top_view_.size = static_cast<uint32_t>(top_.size());
+    }
     if ((used_ >> kBlockShift) >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
     return link_slot(s, top_[s]);
 }
