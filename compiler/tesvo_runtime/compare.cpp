@@ -410,7 +410,7 @@ std::weak_ordering value_compare(const Value& a, const Value& b) {
 
 bool value_sort_comparator(const Value& a, const Value& b) { return value_compare(a, b) < 0; }
 
-bool ValueLess::operator()(const Value& a, const Value& b) const {
+bool ValueLess::less_general(const Value& a, const Value& b) {
     // value_compare, except an Int meets a Float/Double exactly (see int_vs_double).
     const bool ai = a.is(ValueKind::Int);
     const bool bi = b.is(ValueKind::Int);

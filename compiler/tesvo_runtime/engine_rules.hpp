@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "tesvo_ast/ast.hpp"
-#include "tesvo_ast/inline.hpp"
 #include "tesvo_ast/types.hpp"
 #include "tesvo_runtime/arith.hpp"
 #include "tesvo_runtime/runtime_error.hpp"
@@ -62,7 +61,7 @@ inline bool compare_doubles(BinaryOp op, double a, double b) {
 // acc = acc op right for two Ints (both must be Int): + - * / % and the
 // comparisons. Arithmetic is done in 64-bit floating point and saturated back,
 // as eval_binary does; division and remainder by zero are left to it.
-TESVO_ALWAYS_INLINE bool int_binary_fast(BinaryOp op, Value& acc, const Value& right) {
+inline bool int_binary_fast(BinaryOp op, Value& acc, const Value& right) {
     const int64_t x = acc.as_int();
     const int64_t y = right.as_int();
     const double a = static_cast<double>(x);

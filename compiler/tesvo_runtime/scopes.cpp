@@ -63,18 +63,11 @@ const SemaType& TypeStore::keep(SemaType type) {
 
 // ---- Scope ----------------------------------------------------------------------
 
-Binding* Scope::find(Symbol s) {
-    return const_cast<Binding*>(static_cast<const Scope*>(this)->find(s));
-}
+Binding* Scope::find(Symbol s) { return const_cast<Binding*>(std::as_const(*this).find(s)); }
 
 const Binding* Scope::find(Symbol s) const {
-    if (!index_.empty()) {
-        if (s >= index_.size() || index_[s] == 0) return nullptr;
-        return &entries_[index_[s] - 1].second;
-    }
-    for (size_t i = keys_.size(); i-- > 0;)
-        if (keys_[i] == s) return &entries_[i].second;
-    return nullptr;
+    if (s >= index_.size() || index_[s] == 0) return nullptr;
+    return &entries_[index_[s] - 1].second;
 }
 
 Binding& Scope::put(Symbol s, Value value, SemaType declared) {
@@ -88,24 +81,13 @@ Binding& Scope::put(Symbol s, Value value, DeclaredType declared) {
         return *b;
     }
     entries_.emplace_back(s, Binding{std::move(value), declared});
-    keys_.push_back(s);
-    const size_t pos = entries_.size();
-    if (!index_.empty()) {
-        if (s >= index_.size()) index_.resize(size_t(s) + 1, 0);
-        index_[s] = static_cast<uint32_t>(pos);
-    } else if (pos > kIndexThreshold) {
-        Symbol top = 0;
-        for (const auto& e : entries_) top = std::max(top, e.first);
-        index_.assign(size_t(top) + 1, 0);
-        for (size_t i = 0; i < entries_.size(); ++i)
-            index_[entries_[i].first] = static_cast<uint32_t>(i + 1);
-    }
+    if (s >= index_.size()) index_.resize(size_t(s) + 1, 0);
+    index_[s] = static_cast<uint32_t>(entries_.size());
     return entries_.back().second;
 }
 
 void Scope::clear() {
     entries_.clear();
-    keys_.clear();
     index_.clear();
     types_.clear();
 }
@@ -120,7 +102,11 @@ ScopeStack::View ScopeStack::operator[](size_t i) const {
 Binding& ScopeStack::add_slot(Symbol s) {
     // Reached for a name never seen (no binding to hide) or with full storage
     // (put_innermost has found none in the innermost scope).
-    if (s >= top_.size()) top_.resize(size_t(s) + 1, nullptr);
+    if (s >= top_.size()) {
+        top_.resize(size_t(s) + 1, nullptr);
+        top_view_.data = top_.data();
+        top_view_.size = static_cast<uint32_t>(top_.size());
+    }
     if ((used_ >> kBlockShift) >= blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlockSize));
     return link_slot(s, top_[s]);
 }

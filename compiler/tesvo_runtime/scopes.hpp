@@ -51,8 +51,8 @@ struct Binding {
     DeclaredType declared;  // Unknown for a name first made by an assignment
 };
 
-// One level of variables (the global scope). A short scope is a flat list
-// searched from the back; one that grows large gets a dense index by symbol.
+// One level of variables (the global scope), with a dense index by symbol:
+// functions read globals by name on every use, however few there are.
 class Scope {
 public:
     Scope() = default;
@@ -76,10 +76,8 @@ public:
     const SemaType& keep_type(SemaType type) { return types_.keep(std::move(type)); }
 
 private:
-    static constexpr size_t kIndexThreshold = 32;
     std::vector<std::pair<Symbol, Binding>> entries_;
-    std::vector<Symbol> keys_;     // the entries' symbols, packed for the scan
-    std::vector<uint32_t> index_;  // symbol -> position + 1; empty while the scope is small
+    std::vector<uint32_t> index_;  // symbol -> position + 1
     TypeStore types_;
 };
 
@@ -166,9 +164,9 @@ public:
     // The binding of s in the first scope (the top-level variables of an
     // executor that keeps them there), skipping every later one; or null.
     Binding* find_first_scope(Symbol s) const {
-        if (s >= top_.size()) return nullptr;
+        if (s >= top_view_.size) return nullptr;
         const uint32_t end = first_scope_end();
-        Slot* t = top_[s];
+        Slot* t = top_view_.data[s];
         while (t && t->index >= end) t = t->prev;
         return t ? &t->binding : nullptr;
     }
@@ -182,8 +180,8 @@ public:
     // The binding of s in the innermost scope (one must be open): found, or
     // added holding Void.
     Binding& put_innermost(Symbol s) {
-        if (s < top_.size()) {
-            Slot* t = top_[s];
+        if (s < top_view_.size) {
+            Slot* t = top_view_.data[s];
             if (t && t->index >= starts_.back()) return t->binding;
             if ((used_ >> kBlockShift) < blocks_.size()) return link_slot(s, t);
         }
@@ -205,8 +203,8 @@ private:
     const Slot& slot(uint32_t i) const { return blocks_[i >> kBlockShift][i & (kBlockSize - 1)]; }
     // The innermost live binding of s, if it lies at or above `from`.
     Binding* find_from(Symbol s, uint32_t from) const {
-        if (s >= top_.size()) return nullptr;
-        Slot* t = top_[s];
+        if (s >= top_view_.size) return nullptr;
+        Slot* t = top_view_.data[s];
         return t && t->index >= from ? &t->binding : nullptr;
     }
     uint32_t first_scope_end() const { return starts_.size() > 1 ? starts_[1] : used_; }
@@ -221,13 +219,13 @@ private:
         sl.sym = s;
         sl.index = used_++;
         sl.prev = hidden;
-        top_[s] = &sl;
+        top_view_.data[s] = &sl;
         return sl.binding;
     }
     void release_to(uint32_t mark) {
         while (used_ > mark) {
             Slot& sl = slot(--used_);
-            top_[sl.sym] = sl.prev;
+            top_view_.data[sl.sym] = sl.prev;
             sl.binding.value = Value();
         }
     }
@@ -240,6 +238,22 @@ private:
 
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<Slot*> top_;        // symbol -> innermost live binding
+    // top_'s data and size, read by every lookup (kept by add_slot, which
+    // alone resizes top_; a move hands the buffer over with the vector).
+    struct TopView {
+        Slot** data = nullptr;
+        uint32_t size = 0;
+        TopView() = default;
+        TopView(TopView&& o) noexcept : data(o.data), size(o.size) { o = TopView(); }
+        TopView& operator=(TopView&& o) noexcept {
+            data = o.data;
+            size = o.size;
+            o.data = nullptr;
+            o.size = 0;
+            return *this;
+        }
+    };
+    TopView top_view_;
     std::vector<uint32_t> starts_;  // first slot of each open scope
     uint32_t used_ = 0;
     std::vector<CallMark> calls_;

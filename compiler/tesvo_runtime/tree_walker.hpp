@@ -206,22 +206,16 @@ protected:
             default: return eval(re, r);
         }
     }
-    // is_true(acc op *rp) for the pairs that are not two Ints.
+    // is_true(acc op *rp) for the pairs that are not two Ints (rp is &r or
+    // points at a value nothing changes meanwhile).
     TESVO_NOINLINE bool compare_slow(BinaryOp op, Value& acc, Value& r, const Value* rp, uint64_t line,
                                      bool& truth) {
-        if (!combine(op, acc, r, rp, line)) return false;
+        if (!double_binary_fast(op, acc, *rp) && !char_equality_fast(op, acc, *rp)) {
+            if (rp != &r) r = *rp;
+            if (!apply_operator(op, acc, std::move(r), line)) return false;
+        }
         truth = is_true(acc);
         return true;
-    }
-    // acc = acc op *rp (rp is &r or points at a value nothing changes meanwhile).
-    TESVO_ALWAYS_INLINE bool combine(BinaryOp op, Value& acc, Value& r, const Value* rp, uint64_t line) {
-        if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
-            if (int_binary_fast(op, acc, *rp)) return true;
-        } else if (double_binary_fast(op, acc, *rp) || char_equality_fast(op, acc, *rp)) {
-            return true;
-        }
-        if (rp != &r) r = *rp;
-        return apply_operator(op, acc, std::move(r), line);
     }
     bool apply_operator(BinaryOp op, Value& acc, Value right, uint64_t line);
     bool eval_input(const Expr::InputCall& e, Value& out);
@@ -763,7 +757,13 @@ bool TreeWalker<W>::binary_step(const Expr::Binary& node, Value& acc) {
     Value r;
     const Value* rp = &r;
     if (node.right && !right_operand(*node.right, r, rp)) return false;
-    return combine(op, acc, r, rp, node.span.line);
+    if (acc.is(ValueKind::Int) && rp->is(ValueKind::Int)) {
+        if (int_binary_fast(op, acc, *rp)) return true;
+    } else if (double_binary_fast(op, acc, *rp) || char_equality_fast(op, acc, *rp)) {
+        return true;
+    }
+    if (rp != &r) r = *rp;
+    return apply_operator(op, acc, std::move(r), node.span.line);
 }
 
 template <class W>

@@ -68,7 +68,8 @@ struct ErrorVal;
 // Int and a Float/Double compare exactly (value_compare rounds the Int to a
 // double, so past 2^53 two different Ints could both match one double).
 struct ValueLess {
-    bool operator()(const Value& a, const Value& b) const;
+    bool operator()(const Value& a, const Value& b) const;  // inline below: two Ints compare directly
+    static bool less_general(const Value& a, const Value& b);
 };
 
 using TreeSet = std::set<Value, ValueLess>;
@@ -227,5 +228,10 @@ private:
 };
 
 inline bool is_collection(const Value& v) { return is_collection(v.kind()); }
+
+inline bool ValueLess::operator()(const Value& a, const Value& b) const {
+    if (a.is(ValueKind::Int) && b.is(ValueKind::Int)) return a.as_int() < b.as_int();
+    return less_general(a, b);
+}
 
 }  // namespace tesvo

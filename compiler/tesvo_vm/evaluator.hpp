@@ -161,6 +161,12 @@ private:
     void drop_lent_shares(const FunctionDecl& f, size_t bound, size_t lent_base);
 
     // ---- scopes --------------------------------------------------------------
+    // The declaration rule inside a call, whose own scope is always open.
+    void bind_in_call(Symbol s, Value&& value, const SemaType& type) {
+        Binding& b = interp_.scopes.put_innermost(s);
+        b.value = std::move(value);
+        b.declared = DeclaredType(type);
+    }
     void open_scope() { interp_.push_scope(); }
     void close_scope() { interp_.pop_scope(); }
 

@@ -266,10 +266,7 @@ TESVO_ALWAYS_INLINE bool Evaluator::call_user_function(const CalleeInfo& c, cons
                 bound_ok = false;
                 break;
             }
-            // The call's scope is open, so this is the declaration rule.
-            Binding& b = interp_.scopes.put_innermost(p->sym);
-            b.value = std::move(*v);
-            b.declared = DeclaredType(p->ty);
+            bind_in_call(p->sym, std::move(*v), p->ty);
             ++bound;
         }
         args_.resize(base);
@@ -361,9 +358,9 @@ TESVO_NOINLINE bool Evaluator::bind_params(const FunctionDecl& f, size_t base, b
                 ok = false;
                 break;
             }
-            interp_.declare(ps, std::move(v), &p.ty);
+            bind_in_call(ps, std::move(v), p.ty);
         } else {
-            interp_.declare(ps, Value(), &p.ty);
+            bind_in_call(ps, Value(), p.ty);
         }
         ++bound;
     }
@@ -539,7 +536,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
     // write-back, keeps the record alive, so the receiver variable still
     // holding that very record afterwards means it is the one read here.
     Value entry = receiver;
-    interp_.declare(sym_self_, std::move(receiver), info.self_type);
+    bind_in_call(sym_self_, std::move(receiver), *info.self_type);
     bool entry_layout = false;  // the record has exactly the declared fields, in order
     if (owner) {
         // The fields are lent (see field_loan): moved out of the record that
@@ -547,7 +544,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
         std::vector<std::pair<std::string, Value>>& own =
             ValueInternals::box<detail::StructBox>(owner->value)->s.fields;
         for (size_t k = 0; k < fields.size(); ++k)
-            interp_.declare(sym(fields[k].name, fields[k].sym), std::move(own[k].second), &fields[k].ty);
+            bind_in_call(sym(fields[k].name, fields[k].sym), std::move(own[k].second), fields[k].ty);
         entry_layout = true;
     } else {
         const StructVal& self = entry.as_struct();
@@ -561,7 +558,7 @@ bool Evaluator::call_method(const StructInfo::Method& method, const StructInfo& 
                 entry_layout = false;
                 v = self.field(fd.name);
             }
-            interp_.declare(sym(fd.name, fd.sym), v ? Value(*v) : scalar_default(fd.ty), &fd.ty);
+            bind_in_call(sym(fd.name, fd.sym), v ? Value(*v) : scalar_default(fd.ty), fd.ty);
         }
     }
     size_t bound = 0;
