@@ -119,9 +119,15 @@ Result<Value> trie_search_prefix(Value& recv, Args& args, uint64_t, std::ostream
 
 Result<Value> graph_add_node(Value& recv, Args& args, uint64_t line, std::ostream&) {
     const GraphVal& g = recv.as_graph();
-    if (g.adj.count(method_arg(args, 0)) != 0) return Value();
+    const Value& key = method_arg(args, 0);
+    auto at = g.adj.lower_bound(key);
+    if (at != g.adj.end() && !g.adj.key_comp()(key, at->first)) return Value();
     if (g.adj.size() >= kMaxCollectionElements) return out_of_memory_error(line);
-    recv.graph_mut().adj.try_emplace(take_method_arg(args, 0));
+    GraphVal& target = recv.graph_mut();
+    if (&target == &g)
+        target.adj.try_emplace(at, take_method_arg(args, 0));
+    else
+        target.adj.try_emplace(take_method_arg(args, 0));
     return Value();
 }
 
