@@ -410,8 +410,17 @@ std::weak_ordering value_compare(const Value& a, const Value& b) {
 
 bool value_sort_comparator(const Value& a, const Value& b) { return value_compare(a, b) < 0; }
 
-bool ValueLess::less_general(const Value& a, const Value& b) {
+bool ValueLess::other_pair(const Value& a, const Value& b) {
     // value_compare, except an Int meets a Float/Double exactly (see int_vs_double).
+    const ValueKind ka = a.kind();
+    if (ka == b.kind()) {
+        switch (ka) {
+            case ValueKind::Double: return total_order_key(a.as_double()) < total_order_key(b.as_double());
+            case ValueKind::Char: return a.as_char() < b.as_char();
+            case ValueKind::String: return a.as_string().compare(b.as_string()) < 0;
+            default: break;
+        }
+    }
     const bool ai = a.is(ValueKind::Int);
     const bool bi = b.is(ValueKind::Int);
     if (ai && !bi && b.is_numeric()) return int_vs_double(a.as_int(), num(b)) < 0;

@@ -19,16 +19,32 @@ using M = MethodName;
 
 using Args = std::vector<Value>;
 
+// One search of the tree per call: the place found on the unshared tree is
+// where the member goes (or goes from). A shared tree is copied first by
+// tree_mut, so there the place is searched again in the copy.
 Result<Value> tree_insert(Value& recv, Args& args, uint64_t line, std::ostream&) {
     const TreeSet& items = recv.as_tree();
-    if (items.count(method_arg(args, 0)) != 0) return Value();
+    const Value& key = method_arg(args, 0);
+    auto at = items.lower_bound(key);
+    if (at != items.end() && !items.key_comp()(key, *at)) return Value();
     if (items.size() >= kMaxCollectionElements) return out_of_memory_error(line);
-    recv.tree_mut().insert(take_method_arg(args, 0));
+    TreeSet& target = recv.tree_mut();
+    if (&target == &items)
+        target.emplace_hint(at, take_method_arg(args, 0));
+    else
+        target.insert(take_method_arg(args, 0));
     return Value();
 }
 
 Result<Value> tree_remove(Value& recv, Args& args, uint64_t, std::ostream&) {
-    if (recv.as_tree().count(method_arg(args, 0)) != 0) recv.tree_mut().erase(method_arg(args, 0));
+    const TreeSet& items = recv.as_tree();
+    auto at = items.find(method_arg(args, 0));
+    if (at == items.end()) return Value();
+    TreeSet& target = recv.tree_mut();
+    if (&target == &items)
+        target.erase(at);
+    else
+        target.erase(method_arg(args, 0));
     return Value();
 }
 
@@ -103,9 +119,15 @@ Result<Value> trie_search_prefix(Value& recv, Args& args, uint64_t, std::ostream
 
 Result<Value> graph_add_node(Value& recv, Args& args, uint64_t line, std::ostream&) {
     const GraphVal& g = recv.as_graph();
-    if (g.adj.count(method_arg(args, 0)) != 0) return Value();
+    const Value& key = method_arg(args, 0);
+    auto at = g.adj.lower_bound(key);
+    if (at != g.adj.end() && !g.adj.key_comp()(key, at->first)) return Value();
     if (g.adj.size() >= kMaxCollectionElements) return out_of_memory_error(line);
-    recv.graph_mut().adj.try_emplace(take_method_arg(args, 0));
+    GraphVal& target = recv.graph_mut();
+    if (&target == &g)
+        target.adj.try_emplace(at, take_method_arg(args, 0));
+    else
+        target.adj.try_emplace(take_method_arg(args, 0));
     return Value();
 }
 
@@ -123,9 +145,15 @@ Result<Value> graph_add_edge(Value& recv, Args& args, uint64_t line, std::ostrea
 
 Result<Value> graph_remove_edge(Value& recv, Args& args, uint64_t, std::ostream&) {
     const GraphVal& g = recv.as_graph();
-    auto it = g.adj.find(method_arg(args, 0));
-    if (it == g.adj.end() || it->second.count(method_arg(args, 1)) == 0) return Value();
-    recv.graph_mut().adj.find(method_arg(args, 0))->second.erase(method_arg(args, 1));
+    auto from = g.adj.find(method_arg(args, 0));
+    if (from == g.adj.end()) return Value();
+    auto edge = from->second.find(method_arg(args, 1));
+    if (edge == from->second.end()) return Value();
+    GraphVal& target = recv.graph_mut();
+    if (&target == &g)
+        target.adj.find(from->first)->second.erase(edge);
+    else
+        target.adj.find(method_arg(args, 0))->second.erase(method_arg(args, 1));
     return Value();
 }
 

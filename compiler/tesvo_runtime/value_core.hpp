@@ -67,9 +67,11 @@ struct ErrorVal;
 // Strict weak order for Tree and the graph maps: value_compare, except that an
 // Int and a Float/Double compare exactly (value_compare rounds the Int to a
 // double, so past 2^53 two different Ints could both match one double).
+// Two Ints, the common key, are decided inline; every other pair goes to
+// the out-of-line order.
 struct ValueLess {
-    bool operator()(const Value& a, const Value& b) const;  // inline below: two Ints compare directly
-    static bool less_general(const Value& a, const Value& b);
+    bool operator()(const Value& a, const Value& b) const;
+    static bool other_pair(const Value& a, const Value& b);
 };
 
 using TreeSet = std::set<Value, ValueLess>;
@@ -230,8 +232,8 @@ private:
 inline bool is_collection(const Value& v) { return is_collection(v.kind()); }
 
 inline bool ValueLess::operator()(const Value& a, const Value& b) const {
-    if (a.is(ValueKind::Int) && b.is(ValueKind::Int)) return a.as_int() < b.as_int();
-    return less_general(a, b);
+    if (a.kind() == ValueKind::Int && b.kind() == ValueKind::Int) return a.as_int() < b.as_int();
+    return other_pair(a, b);
 }
 
 }  // namespace tesvo

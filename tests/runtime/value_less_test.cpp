@@ -74,6 +74,25 @@ TEST(ValueLess, IntAgainstDoubleIsExact) {
     }
 }
 
+// Apart from an Int meeting a Float/Double, ValueLess is value_compare: the
+// pairs it decides on its own (two Ints, Doubles, Chars, Strings) included.
+TEST(ValueLess, AgreesWithValueCompareOffTheIntDoubleBoundary) {
+    const std::vector<Value> v = {
+        I(kMin), I(-1), I(0), I(1), I(kMax), D(-INFINITY), D(-1.5), D(-0.0), D(0.0), D(1e-300), D(2.5),
+        D(INFINITY), D(NAN), D(-NAN), F(-0.0f), F(2.5f), F(NAN), Value::character(U'a'),
+        Value::character(U'b'), Value::character(U'\u00e9'), Value::character(U'\U0001F600'),
+        Value::string(""), Value::string("a"), Value::string("ab"), Value::string("b"),
+        Value::string("\xc3\xa9"), Value::string(std::string("a\0b", 3)), Value::boolean(false),
+        Value::boolean(true), Value()};
+    for (const Value& a : v)
+        for (const Value& b : v) {
+            const bool boundary = (a.is(ValueKind::Int) && !b.is(ValueKind::Int) && b.is_numeric()) ||
+                                  (b.is(ValueKind::Int) && !a.is(ValueKind::Int) && a.is_numeric());
+            if (boundary) continue;
+            EXPECT_EQ(less_order(a, b), value_compare(a, b)) << value_debug_form(a) << " vs " << value_debug_form(b);
+        }
+}
+
 std::vector<Value> mixed_numbers() {
     return {I(k2p53 - 1), I(k2p53), I(k2p53 + 1), I(k2p53 + 2), D(0x1p53), D(0x1p53 + 2), D(0x1p53 - 1),
             I(kMax), I(kMax - 1), D(k2p63), I(kMin), I(kMin + 1), D(-k2p63), D(kBelowMin), I(0),
