@@ -106,6 +106,8 @@ inline bool is_collection_constructor(std::string_view name) {
 // is no block).
 struct NameEvent {
     bool is_decl = false;
+    bool field = false;   // a method's own field variable
+    bool param = false;   // a parameter of the function
     size_t function = 0;  // 0: the top-level code
     std::vector<uint32_t> blocks;
     size_t order = 0;
@@ -132,12 +134,14 @@ public:
         collecting_ = false;
         rules_ = CompareRules();
         events_.clear();
+        self_callers_.clear();
         other_sequence_uses_.clear();
         extra_method_uses_.clear();
         order_ = 0;
         next_block_ = 1;
         walk_all();
         check_block_scopes();
+        check_self_calls();
         if (mentions_other_sequences_)
             for (const std::string& why : other_sequence_uses_) rules_.lower(Backend::Tesvoc, Comparable::Nothing, why);
         if (mentions_extra_method_kinds_ && !extra_method_uses_.empty())
@@ -181,6 +185,8 @@ private:
     size_t order_ = 0;
     int depth_ = 0;
     bool too_deep_ = false;
+    // The methods (by function number) that call a method on self.
+    std::vector<size_t> self_callers_;
     // The fields of the struct of every method, by function number.
     std::map<size_t, const StructDecl*> method_structs_;
 
@@ -355,8 +361,8 @@ private:
 
     // ---- walking ---------------------------------------------------------------------
 
-    void event(const std::string& name, bool is_decl) {
-        events_[name].push_back(NameEvent{is_decl, function_, blocks_, order_++});
+    void event(const std::string& name, bool is_decl, bool field = false, bool param = false) {
+        events_[name].push_back(NameEvent{is_decl, field, param, function_, blocks_, order_++});
     }
 
     void walk_function(const FunctionDecl& f, const StructDecl* owner, size_t number) {
@@ -365,10 +371,10 @@ private:
         blocks_.clear();
         if (owner) {
             method_structs_[number] = owner;
-            for (const FieldDecl& fd : owner->fields) event(fd.name, true);
+            for (const FieldDecl& fd : owner->fields) event(fd.name, true, true);
         }
         for (const Param& prm : f.params) {
-            event(prm.name, true);
+            event(prm.name, true, false, true);
             if (prm.default_value) walk_expr(*prm.default_value);
             if (prm.ty.kind == TypeKind::Vector || prm.ty.kind == TypeKind::Array)
                 rules_.lower(Backend::Tesvoc, Comparable::Nothing, "parameter of a Vector or array type");
@@ -648,6 +654,9 @@ private:
             return;
         }
         if (const auto* m = c.callee->get_if<Expr::Member>()) {
+            if (const auto* recv = m->target->get_if<Expr::Var>();
+                recv && owner_ && (recv->name == "self" || recv->name == "this"))
+                self_callers_.push_back(function_);
             // The tree walker runs the arguments only for a collection or a
             // struct that has the method; the machine always runs them.
             if (!args_quiet && !is_module_call(*m) && !receiver_takes_arguments(*m))
@@ -745,6 +754,28 @@ private:
         }
     }
 
+    // ---- method calls on self -------------------------------------------------------
+
+    // After a method called on self, the caller's variable of each field's
+    // name takes the field's value: tesvoi's walkers give it the field's
+    // declared type as well, tesvoc keeps the variable's own. That shows
+    // only where the caller has a variable of a field's name of its own (a
+    // parameter, a local, a loop or catch variable).
+    void check_self_calls() {
+        for (size_t number : self_callers_) {
+            auto it = method_structs_.find(number);
+            if (it == method_structs_.end()) continue;
+            for (const FieldDecl& fd : it->second->fields) {
+                auto ev = events_.find(fd.name);
+                if (ev == events_.end()) continue;
+                for (const NameEvent& e : ev->second)
+                    if (e.is_decl && !e.field && e.function == number)
+                        rules_.lower(Backend::Tesvoc, Comparable::Nothing,
+                                     "method call on self beside a variable named like a field");
+            }
+        }
+    }
+
     // ---- block scopes ------------------------------------------------------------------
 
     // The machine has no block scopes: a declaration in a block lives on in
@@ -756,11 +787,16 @@ private:
     void check_block_scopes() {
         for (const auto& [name, list] : events_) {
             for (const NameEvent& d : list) {
-                if (!d.is_decl || d.blocks.empty()) continue;
-                if (hides_field(name, d)) {
-                    rules_.lower(Backend::Bytecode, Comparable::Nothing, "block declaration of a field's name");
+                if (!d.is_decl || d.field || d.param) continue;
+                // The tree walker runs a body in a scope of its own, so even a
+                // declaration at its top hides a parameter or field, whose
+                // write-back then reads the call's binding.
+                if (hides_call_binding(list, d)) {
+                    rules_.lower(Backend::Bytecode, Comparable::Nothing,
+                                 "declaration of a parameter's or field's name in the body");
                     return;
                 }
+                if (d.blocks.empty()) continue;
                 for (const NameEvent& e : list) {
                     if (&e == &d || e.is_decl) continue;
                     if (!visible_across(d, e, list)) continue;
@@ -770,11 +806,10 @@ private:
             }
         }
     }
-    bool hides_field(const std::string& name, const NameEvent& d) const {
-        auto it = method_structs_.find(d.function);
-        if (it == method_structs_.end()) return false;
-        for (const FieldDecl& fd : it->second->fields)
-            if (fd.name == name) return true;
+    static bool hides_call_binding(const std::vector<NameEvent>& list, const NameEvent& d) {
+        if (d.function == 0) return false;
+        for (const NameEvent& o : list)
+            if (o.function == d.function && (o.field || o.param)) return true;
         return false;
     }
     static bool contains_block(const std::vector<uint32_t>& path, uint32_t block) {

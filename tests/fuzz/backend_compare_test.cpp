@@ -86,6 +86,23 @@ const Case kCases[] = {
      "class K {\n    int n = 1\n    func inc(self, int d) {\n        n = n + d\n    }\n}\n"
      "K k = K();\nk.inc(f())\nConsole.println(k.n)\n",
      kAll, kAll},
+    {"field redeclared at the top of a method body",
+     "class C {\n    Vector<int> movs;\n    func mover(self, int x) {\n        movs.add(x)\n        Vector<int> movs;\n    }\n}\n"
+     "C c = C([]);\nc.mover(5)\nConsole.println(c.movs)\n",
+     kNone, kNone},
+    {"parameter redeclared in a function body",
+     "func f(Vector<int> v) {\n    v.add(1)\n    if true {\n        Vector<int> v = [9];\n    }\n}\n"
+     "Vector<int> w = [];\nf(w)\nConsole.println(w)\n",
+     kNone, kNone},
+    {"method call on self beside a local named like a field",
+     "class S {\n    int x = 0\n    func poner(self) {\n        x = 5\n    }\n"
+     "    func usar(self) {\n        string x = \"a\";\n        self.poner()\n        x = 'z'\n"
+     "        Console.println(x)\n    }\n}\nS s = S();\ns.usar()\n",
+     kNone, kNone},
+    {"method call on self with only the field variables",
+     "class S {\n    int x = 0\n    func poner(self) {\n        x = 5\n    }\n"
+     "    func usar(self) {\n        self.poner()\n        Console.println(x)\n    }\n}\nS s = S();\ns.usar()\n",
+     kAll, kAll},
     {"bool of a text", "string t = \" true \";\nConsole.println(bool(t))\n", kAll, kExit},
     {"the clock", "#inject time;\nConsole.println(time.clock() >= 0)\n", kNone, kNone},
     {"error constructor with an argument that runs",
