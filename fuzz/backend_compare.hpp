@@ -757,8 +757,8 @@ private:
     // ---- method calls on self -------------------------------------------------------
 
     // After a method called on self, the caller's variable of each field's
-    // name takes the field's value: tesvoi's walkers give it the field's
-    // declared type as well, tesvoc keeps the variable's own. That shows
+    // name takes the field's value: the tree walker gives it the field's
+    // declared type as well, the machine and tesvoc keep the variable's own. That shows
     // only where the caller has a variable of a field's name of its own (a
     // parameter, a local, a loop or catch variable).
     void check_self_calls() {
@@ -770,8 +770,9 @@ private:
                 if (ev == events_.end()) continue;
                 for (const NameEvent& e : ev->second)
                     if (e.is_decl && !e.field && e.function == number)
-                        rules_.lower(Backend::Tesvoc, Comparable::Nothing,
-                                     "method call on self beside a variable named like a field");
+                        for (Backend b : {Backend::Bytecode, Backend::Tesvoc})
+                            rules_.lower(b, Comparable::Nothing,
+                                         "method call on self beside a variable named like a field");
             }
         }
     }

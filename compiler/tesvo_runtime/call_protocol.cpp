@@ -20,7 +20,7 @@ bool has_layout(const StructVal& s, const StructDecl& decl) {
 }
 
 void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol receiver, Symbol self, Value* fields,
-                         Value& entry, bool entry_layout) {
+                         Value& entry, bool entry_layout, FieldMirror mirror) {
     const std::vector<FieldDecl>& decls = decl.fields;
     if (receiver != self) {
         Binding* b = interp.find_binding_mut(receiver);
@@ -45,7 +45,12 @@ void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol rec
     record.reserve(decls.size());
     for (size_t k = 0; k < decls.size(); ++k) record.emplace_back(decls[k].name, fields[k]);
     interp.assign_variable(receiver, Value::structure(decl.name, std::move(record)));
-    for (size_t k = 0; k < decls.size(); ++k) interp.set_binding(decls[k].sym, std::move(fields[k]), &decls[k].ty);
+    for (size_t k = 0; k < decls.size(); ++k) {
+        if (mirror == FieldMirror::FieldType)
+            interp.set_binding(decls[k].sym, std::move(fields[k]), &decls[k].ty);
+        else
+            interp.assign_variable(decls[k].sym, std::move(fields[k]));
+    }
 }
 
 }  // namespace tesvo

@@ -73,9 +73,12 @@ bool has_layout(const StructVal& s, const StructDecl& decl);
 // the declared layout): a variable still holding it, or any record of the
 // declared layout, is filled in place; otherwise the variable gets a new
 // struct. When the receiver is `self` (a method called on its own object),
-// the caller's field variables follow too.
+// the caller's field variables follow too: with the field's declared type
+// (the tree walker), or keeping the type the caller's variable of that name
+// already has (the bytecode machine).
+enum class FieldMirror { FieldType, ExistingType };
 void write_back_receiver(Interpreter& interp, const StructDecl& decl, Symbol receiver, Symbol self, Value* fields,
-                         Value& entry, bool entry_layout);
+                         Value& entry, bool entry_layout, FieldMirror mirror = FieldMirror::FieldType);
 
 // A method called on `self` starts from the record `self` holds, and its
 // write-back overwrites the calling method's field variables on every way

@@ -158,7 +158,7 @@ void Vm::pop_call_frame() {
     if (f.receiver_back) {
         if (const StructDecl* decl = struct_decl(*f.receiver_back->type))
             write_back_receiver(interp_, *decl, f.receiver_back->variable, sym_self_, fields_.data(), f.entry,
-                                f.entry_layout);
+                                f.entry_layout, FieldMirror::ExistingType);
         fields_.clear();
     }
     frames_.pop_back();

@@ -68,7 +68,11 @@ each such place has its reason here:
       every argument is evaluated before error and collection constructors
       and missing struct methods: language/calls_constructors;
       a one-index store evaluates its value first: language/indexed_assign;
-      a failing interpolated part raises its error: language/operator_edges.
+      a failing interpolated part raises its error: language/operator_edges;
+      a method called on self leaves the caller's variable of a field's
+      name its own declared type (the tree walker gives it the field's),
+      and a declaration of that name replaces the field variable:
+        language/self_call_field_types.
   language/calls_constructors.tesvoc.out
                                 tesvoc's Vector(n) evaluates its first
                                 argument and makes that many Void elements.
@@ -78,6 +82,9 @@ each such place has its reason here:
   language/indexed_assign.tesvoc.* tesvoc converts the stored value to the
                                 element type: "" into a text is an empty
                                 Char, a conversion error (line 0).
+  language/self_call_field_types.tesvoc.out
+                                tesvoc keeps the caller's variable's own
+                                declared type after a method on self.
   language/values_text_and_conversions.tesvoc.out
                                 tesvoc's bool(text) quotes the text as given,
                                 untrimmed.
