@@ -5,6 +5,8 @@
 
 #include "tesvo_ast/symbol_binding.hpp"
 
+#include "tesvo_ast/builtin_names.hpp"
+
 namespace tesvo {
 
 namespace {
@@ -233,6 +235,12 @@ bool body_needs_own_scope(Interner& names, const FunctionDecl& f, const std::vec
         }
         if (hides) return true;
     }
+    return false;
+}
+
+bool has_collection_param(const FunctionDecl& f) {
+    for (const Param& p : f.params)
+        if (is_collection(p.ty.kind)) return true;
     return false;
 }
 

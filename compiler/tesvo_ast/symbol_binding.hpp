@@ -32,4 +32,8 @@ bool mentions_variable(Interner& names, const StmtList& statements, Symbol name,
 // replace. Otherwise the body may run in the call's own scope.
 bool body_needs_own_scope(Interner& names, const FunctionDecl& f, const std::vector<FieldDecl>* fields, Symbol self);
 
+// Whether some parameter has a collection type (the calls that may lend
+// their arguments' collections).
+bool has_collection_param(const FunctionDecl& f);
+
 }  // namespace tesvo

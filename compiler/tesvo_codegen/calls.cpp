@@ -27,15 +27,6 @@ struct ArgRelease {
     ~ArgRelease() { drop_to(args, base); }
 };
 
-// has_layout for a record already known to be of the declaration's type:
-// exactly the declared fields, in order.
-bool fields_in_declared_order(const StructVal& s, const StructDecl& decl) {
-    if (s.fields.size() != decl.fields.size()) return false;
-    for (size_t k = 0; k < s.fields.size(); ++k)
-        if (s.fields[k].first != decl.fields[k].name) return false;
-    return true;
-}
-
 Symbol var_symbol(Executor& ex, const Expr& e) {
     const Expr::Var* v = e.get_if<Expr::Var>();
     return v ? ex.sym(*v) : kNoSymbol;
@@ -111,9 +102,7 @@ Binding* Executor::hidden_local(Symbol s) { return s == kNoSymbol ? nullptr : sc
 // ---- functions ---------------------------------------------------------------------------
 
 Executor::FunctionFacts Executor::function_facts(const FunctionDecl& f) {
-    FunctionFacts facts{&f, body_needs_own_scope(symbols, f, nullptr, sym_self_), false};
-    for (const Param& p : f.params) facts.collection_params = facts.collection_params || is_collection(p.ty.kind);
-    return facts;
+    return FunctionFacts{&f, body_needs_own_scope(symbols, f, nullptr, sym_self_), has_collection_param(f)};
 }
 
 TESVO_NOINLINE const Executor::FunctionFacts& Executor::learn_function_facts(const FunctionDecl& f, Symbol name) {
@@ -358,7 +347,7 @@ bool Executor::run_method(const MethodEntry& m, Value receiver, Symbol receiver_
     const SemaType& self_type = decl ? *m.self_type : struct_type(unregistered_name);
     ExecCall frame(*this);
     // Every caller found the declaration by the receiver's type name.
-    const bool laid_out = decl && fields_in_declared_order(receiver.as_struct(), *decl);
+    const bool laid_out = decl && has_fields_in_order(receiver.as_struct(), *decl);
     // Lent fields: when this call holds the only share of the record and the
     // body never names `self`, nothing can read the record until the fields
     // go back, so they move into their variables (a collection field is then

@@ -12,8 +12,8 @@ RuntimeError call_depth_error(uint64_t line) {
     return RuntimeError::make("TQ92", "ErrorMemoria", "Desbordamiento de pila (recursión infinita)", line);
 }
 
-bool has_layout(const StructVal& s, const StructDecl& decl) {
-    if (s.ty != decl.name || s.fields.size() != decl.fields.size()) return false;
+bool has_fields_in_order(const StructVal& s, const StructDecl& decl) {
+    if (s.fields.size() != decl.fields.size()) return false;
     for (size_t k = 0; k < s.fields.size(); ++k)
         if (s.fields[k].first != decl.fields[k].name) return false;
     return true;

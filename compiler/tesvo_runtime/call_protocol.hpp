@@ -64,8 +64,13 @@ inline bool passes_back(ByReference policy, const Binding& param) {
     return is_collection(param.declared.kind) || param.declared.is(TypeKind::Struct);
 }
 
-// True when the record has exactly the declared fields, in declaration order.
-bool has_layout(const StructVal& s, const StructDecl& decl);
+// True when the record has exactly the declared fields, in declaration
+// order; has_fields_in_order checks only the fields, for a record already
+// known to be of the declaration's type.
+bool has_fields_in_order(const StructVal& s, const StructDecl& decl);
+inline bool has_layout(const StructVal& s, const StructDecl& decl) {
+    return s.ty == decl.name && has_fields_in_order(s, decl);
+}
 
 // Stores the fields a method of `decl` ended with (`fields`, one per declared
 // field, taken) into the receiver variable, in the caller's view. `entry` is

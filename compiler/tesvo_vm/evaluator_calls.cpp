@@ -187,10 +187,8 @@ TESVO_NOINLINE const Evaluator::CalleeInfo& Evaluator::resolve_callee(Symbol s, 
     if (k.callee.kind == CalleeKind::Function) {
         const FunctionDecl& f = *k.callee.function;
         k.body_scope = needs_body_scope(f, nullptr);
-        for (const Param& p : f.params) {
-            sym(p.name, p.sym);
-            k.collection_params = k.collection_params || is_collection(p.ty.kind);
-        }
+        for (const Param& p : f.params) sym(p.name, p.sym);
+        k.collection_params = has_collection_param(f);
     }
     return k;
 }
